@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -57,6 +58,20 @@ int64_t QueryPerformanceFrequency() {
 int GetProcessorCount() {
   const int forced = g_processorOverride.load(std::memory_order_relaxed);
   if (forced > 0) return forced;
+  // The processors the calling thread may run on (a CPU set or affinity mask
+  // may hold fewer than the machine has); the set is sized for every
+  // configured processor.
+  const long configured = sysconf(_SC_NPROCESSORS_CONF);
+  if (configured > 0) {
+    const size_t size = CPU_ALLOC_SIZE(configured);
+    cpu_set_t* set = CPU_ALLOC(configured);
+    if (set != nullptr) {
+      const bool known = sched_getaffinity(0, size, set) == 0;
+      const int allowed = known ? CPU_COUNT_S(size, set) : 0;
+      CPU_FREE(set);
+      if (allowed > 0) return allowed;
+    }
+  }
   const long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;
 }

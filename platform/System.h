@@ -20,7 +20,8 @@ void Sleep(uint32_t milliseconds);
 int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
 
-// Number of processors; a test may override it (n > 0) to force the threaded
+// Number of processors the calling thread may run on (its affinity mask, which
+// new threads inherit); a test may override it (n > 0) to force the threaded
 // or the sequential path, and clear the override with 0.
 int GetProcessorCount();
 void SetProcessorCountOverride(int n);

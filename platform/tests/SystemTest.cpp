@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <string>
 #include <thread>
@@ -53,6 +54,30 @@ TEST(Threads, ProcessorCountOverride) {
   EXPECT_EQ(Vlm::sys::GetProcessorCount(), 4);
   Vlm::sys::SetProcessorCountOverride(0);
   EXPECT_EQ(Vlm::sys::GetProcessorCount(), real);
+}
+
+TEST(Threads, ProcessorCountFollowsTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  const int allowed = CPU_COUNT(&all);
+  EXPECT_EQ(Vlm::sys::GetProcessorCount(), allowed);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  // Done on a thread of its own so that the test's thread keeps its mask.
+  int onOne = 0, inherited = 0;
+  std::thread t([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) return;
+    onOne = Vlm::sys::GetProcessorCount();
+    std::thread child([&] { inherited = Vlm::sys::GetProcessorCount(); });
+    child.join();
+  });
+  t.join();
+  EXPECT_EQ(onOne, 1);
+  EXPECT_EQ(inherited, 1);
+  EXPECT_EQ(Vlm::sys::GetProcessorCount(), allowed);
 }
 
 TEST(Time, CounterIsMonotonicAndSleepWaits) {

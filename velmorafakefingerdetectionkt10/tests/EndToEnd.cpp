@@ -2,12 +2,14 @@
 // exported functions and scores synthetic 1600 x 1600 scans.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,43 @@ TEST_F(Host, NoFingerAndASmallBlob) {
   const StScore blob = Score(Scan(1, EVariant::eSmallBlob).aPixels);
   EXPECT_EQ(blob.nStatus, ZRC_SUCCESS);
   EXPECT_NEAR(blob.dScore, 99.29, 0.01);
+}
+
+// The library counts the processors the calling thread may run on: with one,
+// fingers and extractors run one after the other on the caller; with more,
+// on threads of their own. The scores must not depend on it.
+TEST_F(Host, OneAndSeveralProcessorsGiveIdenticalScores) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) cpus.push_back(cpu);
+  }
+  ASSERT_FALSE(cpus.empty());
+  std::vector<size_t> counts = {1, 2, cpus.size()};
+  counts.erase(std::remove_if(counts.begin(), counts.end(), [&](size_t c) { return c > cpus.size(); }), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+
+  const std::vector<uint8_t> scans[] = {Scan(2).aPixels, Scan(4).aPixels};
+  std::vector<std::vector<StScore>> scores;
+  for (size_t count : counts) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < count; ++i) CPU_SET(cpus[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    scores.emplace_back();
+    for (const std::vector<uint8_t>& scan : scans) scores.back().push_back(Score(scan));
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  }
+  for (size_t c = 0; c < counts.size(); ++c) {
+    for (size_t i = 0; i < std::size(scans); ++i) {
+      const std::string what = std::to_string(counts[c]) + " processors, scan " + std::to_string(i);
+      ExpectJudged(scores[c][i], what);
+      EXPECT_EQ(std::memcmp(&scores[c][i].dScore, &scores[0][i].dScore, sizeof(double)), 0)
+          << what << ": " << scores[c][i].dScore << " against " << scores[0][i].dScore << " on one";
+    }
+  }
+  if (counts.size() < 2) GTEST_SKIP() << "one processor only: the threaded path was not run";
 }
 
 TEST_F(Host, ScansLikeRealOnesGiveTheSameSoundResultEveryTime) {
