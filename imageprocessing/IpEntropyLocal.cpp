@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -97,24 +99,54 @@ inline void CopyBins(const int32_t* from, int32_t* to) {
 #endif
 }
 
-// Where the terms of one pixel's window come from: the table of full
-// windows, the cache of its clipped window size, or a logarithm each.
-struct StTermSource {
-  const double* full;
+// Terms p ln p of one clipped window width, p = count / (rows x columns),
+// valid for one number of window rows. Entries not computed hold NaN, so a
+// window sum that meets one is NaN; entry 0 is 0.
+struct StClippedTerms {
   double* values;
-  int32_t* validFor;
+  // The counts whose entries were computed for `rows`.
+  int32_t* filled;
+  int32_t filledCount;
   int32_t rows;
-  double count;
 
-  double operator()(int32_t c) const {
-    if (full != nullptr) return full[c];
-    if (values == nullptr) return ClippedTerm(c, count);
-    if (validFor[c] != rows) {
-      values[c] = ClippedTerm(c, count);
-      validFor[c] = rows;
-    }
-    return values[c];
+  // Makes the block serve windows of `rows` rows.
+  void Use(int32_t windowRows) {
+    if (rows == windowRows) return;
+    for (int32_t i = 0; i < filledCount; ++i) values[filled[i]] = std::numeric_limits<double>::quiet_NaN();
+    filledCount = 0;
+    rows = windowRows;
   }
+
+  // The window's sum of terms in bin order, computing the entries still
+  // missing on the way.
+  double FillAndSum(const int32_t* bins, const uint64_t* occupied, double count) {
+    double* const table = values;
+    double sum = 0.0;
+    for (int word = 0; word < kBins / 64; ++word) {
+      for (uint64_t bits = occupied[word]; bits != 0; bits &= bits - 1) {
+        const int32_t c = bins[word * 64 + __builtin_ctzll(bits)];
+        double term = table[c];
+        if (std::isnan(term)) {
+          term = table[c] = ClippedTerm(c, count);
+          filled[filledCount++] = c;
+        }
+        sum += term;
+      }
+    }
+    return sum;
+  }
+};
+
+// Term of a count looked up in a table whose entry 0 is 0.
+struct StTable {
+  const double* table;
+  double operator()(int32_t c) const { return table[c]; }
+};
+
+// Term of a count from a logarithm (windows too large for a cache).
+struct StLogarithm {
+  double count;
+  double operator()(int32_t c) const { return ClippedTerm(c, count); }
 };
 
 // Sums of term(count) over the 256 bins in bin order for `chains` pixels,
@@ -123,9 +155,8 @@ struct StTermSource {
 // window are visited, lowest first (+0.0 for the windows where they are
 // empty).
 template <class Term>
-inline void SumTerms(const int32_t (*bins)[kBins], const Term* sources, int chains, double* sums) {
-  uint64_t occupied[kBins / 64];
-  OccupiedBins(bins, chains, occupied);
+inline void SumTerms(const int32_t (*bins)[kBins], const uint64_t* occupied, const Term* sources, int chains,
+                     double* sums) {
   if (chains == kChains) {
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     for (int word = 0; word < kBins / 64; ++word) {
@@ -234,17 +265,23 @@ void ClIpEntropyLocal::Compute(const ClImage& in, ClImage& out) {
   // range by the histogram.
   if (h == 0) m_Histogram.Create(in, 0, 0, 1, 0);
 
-  // Terms p ln p of clipped windows, p = count / (rows x columns), one block
-  // of n + 1 counts per window width h + 1 .. s, each entry valid for the
-  // number of rows it was computed for; made only on demand.
+  // Terms p ln p of clipped windows, one block of n + 1 counts per window
+  // width h + 1 .. s, made only on demand.
   const int64_t cacheSize = static_cast<int64_t>(s - h) * (n + 1);
   const bool cached = cacheSize <= kMaxCachedTerms;
   TpArrayStatic<double> clippedTerms;
-  TpArrayStatic<int32_t> clippedRows;
+  TpArrayStatic<int32_t> clippedCounts;
+  std::vector<StClippedTerms> blocks;
   if (cached) {
     clippedTerms.Resize(static_cast<int>(cacheSize));
-    clippedRows.Resize(static_cast<int>(cacheSize));
-    std::fill(clippedRows.m_pData, clippedRows.m_pData + cacheSize, 0);
+    clippedCounts.Resize(static_cast<int>(cacheSize));
+    std::fill(clippedTerms.m_pData, clippedTerms.m_pData + cacheSize, std::numeric_limits<double>::quiet_NaN());
+    blocks.resize(static_cast<size_t>(s - h));
+    for (int b = 0; b < s - h; ++b) {
+      const int64_t first = static_cast<int64_t>(b) * (n + 1);
+      clippedTerms.m_pData[first] = 0.0;
+      blocks[b] = StClippedTerms{clippedTerms.m_pData + first, clippedCounts.m_pData + first, 0, 0};
+    }
   }
 
   // Small windows move along a row by their entering and leaving samples.
@@ -298,7 +335,13 @@ void ClIpEntropyLocal::Compute(const ClImage& in, ClImage& out) {
     unsigned char* result = out.Data() + y * outStride;
     for (int x0 = 0; x0 < width; x0 += kChains) {
       const int chains = std::min(kChains, width - x0);
-      StTermSource sources[kChains];
+      // Per pixel: the table of full windows, its clipped window size's cache
+      // or, for windows too large for a cache, a logarithm per bin.
+      StTable tables[kChains];
+      StLogarithm logarithms[kChains];
+      bool clipped[kChains];
+      StClippedTerms* clippedBlock[kChains];
+      bool anyUncached = false;
       for (int j = 0; j < chains; ++j) {
         const int x = x0 + j;
         if (bySamples) {
@@ -315,31 +358,40 @@ void ClIpEntropyLocal::Compute(const ClImage& in, ClImage& out) {
         }
         const int cols = std::min(width - 1, x + h) - std::max(0, x - h) + 1;
         const double count = static_cast<double>(rows) * cols;
-        StTermSource& source = sources[j];
-        source = StTermSource{nullptr, nullptr, nullptr, rows, count};
-        if (count == n) {
-          source.full = terms;
-        } else if (cached) {
-          const int64_t block = static_cast<int64_t>(cols - h - 1) * (n + 1);
-          source.values = clippedTerms.m_pData + block;
-          source.validFor = clippedRows.m_pData + block;
+        clipped[j] = count != n;
+        tables[j].table = terms;
+        logarithms[j].count = count;
+        if (clipped[j] && cached) {
+          StClippedTerms& block = blocks[cols - h - 1];
+          block.Use(rows);
+          tables[j].table = block.values;
+          clippedBlock[j] = &block;
+        }
+        anyUncached |= clipped[j] && !cached;
+      }
+      uint64_t occupied[kBins / 64];
+      OccupiedBins(windows, chains, occupied);
+      double sums[kChains];
+      if (!anyUncached) {
+        SumTerms(windows, occupied, tables, chains, sums);
+        // A clipped window that met a term not yet computed is summed again.
+        for (int j = 0; j < chains; ++j) {
+          if (!clipped[j] || !std::isnan(sums[j])) continue;
+          sums[j] = clippedBlock[j]->FillAndSum(windows[j], occupied, logarithms[j].count);
+        }
+      } else {
+        for (int j = 0; j < chains; ++j) {
+          double one;
+          if (clipped[j]) {
+            SumTerms(&windows[j], occupied, &logarithms[j], 1, &one);
+          } else {
+            SumTerms(&windows[j], occupied, &tables[j], 1, &one);
+          }
+          sums[j] = one;
         }
       }
-      double sums[kChains];
-      bool allFull = true;
-      for (int j = 0; j < chains; ++j) allFull &= sources[j].full != nullptr;
-      if (allFull) {
-        struct StFull {
-          const double* table;
-          double operator()(int32_t c) const { return table[c]; }
-        };
-        const StFull full[kChains] = {{terms}, {terms}, {terms}, {terms}};
-        SumTerms(windows, full, chains, sums);
-      } else {
-        SumTerms(windows, sources, chains, sums);
-      }
       for (int j = 0; j < chains; ++j) {
-        const double e = sources[j].full != nullptr ? -sums[j] : -sums[j] / ln2;
+        const double e = clipped[j] ? -sums[j] / ln2 : -sums[j];
         result[x0 + j] = Vlm::FromDouble<unsigned char>(e * 0.125 * 255);
       }
     }
