@@ -9,10 +9,6 @@
 #include <new>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/NumericConvert.h"
 #include "zutools/Exception.h"
 #include "zutools/ParameterContainer.h"
@@ -28,159 +24,29 @@ constexpr int kLineNotOdd = 52;
 constexpr int kLineTooHigh = 55;
 constexpr int kLineTooWide = 58;
 constexpr int kBins = 256;
-const int32_t kNoCounts[kBins] = {};
-// Largest cache of clipped-window terms (entries); larger windows take a
-// logarithm per bin.
-constexpr int64_t kMaxCachedTerms = 1 << 21;
-// Largest window that moves by its samples rather than by column counts.
-constexpr int kLargestSampleWindow = 31;
 
-// p ln p for p = count / n; 0 for an empty bin.
-inline double ClippedTerm(int32_t count, double n) {
-  if (count == 0) return 0.0;
-  const double p = count / n;
-  return p * std::log(p);
+// Output byte of an entropy in bits, before it is cut to 8 bits.
+inline int32_t Scaled(double bits) {
+  return Vlm::TruncToInt32(bits * 0.125 * 255);
 }
 
-// Pixels whose sums run side by side: the sum of each stays in bin order,
-// the additions of different pixels overlap.
-constexpr int kChains = 4;
-
-// Bit i of the mask: bin i holds a count in any of the first `chains`
-// histograms (counts are never negative).
-inline void OccupiedBins(const int32_t (*bins)[kBins], int chains, uint64_t* occupied) {
-  for (int word = 0; word < kBins / 64; ++word) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    uint64_t empty = 0;
-    for (int group = 0; group < 4; ++group) {
-      const int first = word * 64 + group * 16;
-      __m128i any[4];
-      for (int q = 0; q < 4; ++q) {
-        any[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bins[0] + first + 4 * q));
-        for (int j = 1; j < chains; ++j) {
-          any[q] = _mm_or_si128(any[q], _mm_loadu_si128(reinterpret_cast<const __m128i*>(bins[j] + first + 4 * q)));
-        }
-      }
-      const __m128i a = _mm_packs_epi32(_mm_cmpeq_epi32(any[0], zero), _mm_cmpeq_epi32(any[1], zero));
-      const __m128i b = _mm_packs_epi32(_mm_cmpeq_epi32(any[2], zero), _mm_cmpeq_epi32(any[3], zero));
-      empty |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)))) << (16 * group);
+// The output byte of one window from its histogram as defined: the terms of
+// the occupied bins summed in bin order, from the table of full windows or
+// with a logarithm each for a clipped window of `count` samples.
+unsigned char ExactByte(const int32_t* bins, double count, const double* fullTerms, double ln2) {
+  double sum = 0.0;
+  if (fullTerms != nullptr) {
+    for (int b = 0; b < kBins; ++b) {
+      if (bins[b] != 0) sum += fullTerms[bins[b]];
     }
-    occupied[word] = ~empty;
-#else
-    uint64_t bits = 0;
-    for (int i = 0; i < 64; ++i) {
-      int32_t any = 0;
-      for (int j = 0; j < chains; ++j) any |= bins[j][word * 64 + i];
-      bits |= static_cast<uint64_t>(any != 0) << i;
-    }
-    occupied[word] = bits;
-#endif
+    return Vlm::FromDouble<unsigned char>(-sum * 0.125 * 255);
   }
-}
-
-// The window one column on: previous + entering - leaving, bin by bin.
-inline void SlideWindow(const int32_t* __restrict previous, const int32_t* __restrict entering,
-                        const int32_t* __restrict leaving, int32_t* __restrict window) {
-  for (int i = 0; i < kBins; ++i) window[i] = previous[i] + entering[i] - leaving[i];
-}
-
-// 1 KB copied in 16-byte steps (a library copy of this size starts slowly).
-inline void CopyBins(const int32_t* from, int32_t* to) {
-#if defined(__SSE2__)
-  for (int i = 0; i < kBins; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    // Keeps the compiler from turning the loop back into a library copy.
-    __asm__("" : : "x"(v));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+  for (int b = 0; b < kBins; ++b) {
+    if (bins[b] == 0) continue;
+    const double p = bins[b] / count;
+    sum += p * std::log(p);
   }
-#else
-  std::copy(from, from + kBins, to);
-#endif
-}
-
-// Terms p ln p of one clipped window width, p = count / (rows x columns),
-// valid for one number of window rows. Entries not computed hold NaN, so a
-// window sum that meets one is NaN; entry 0 is 0.
-struct StClippedTerms {
-  double* values;
-  // The counts whose entries were computed for `rows`.
-  int32_t* filled;
-  int32_t filledCount;
-  int32_t rows;
-
-  // Makes the block serve windows of `rows` rows.
-  void Use(int32_t windowRows) {
-    if (rows == windowRows) return;
-    for (int32_t i = 0; i < filledCount; ++i) values[filled[i]] = std::numeric_limits<double>::quiet_NaN();
-    filledCount = 0;
-    rows = windowRows;
-  }
-
-  // The window's sum of terms in bin order, computing the entries still
-  // missing on the way.
-  double FillAndSum(const int32_t* bins, const uint64_t* occupied, double count) {
-    double* const table = values;
-    double sum = 0.0;
-    for (int word = 0; word < kBins / 64; ++word) {
-      for (uint64_t bits = occupied[word]; bits != 0; bits &= bits - 1) {
-        const int32_t c = bins[word * 64 + __builtin_ctzll(bits)];
-        double term = table[c];
-        if (std::isnan(term)) {
-          term = table[c] = ClippedTerm(c, count);
-          filled[filledCount++] = c;
-        }
-        sum += term;
-      }
-    }
-    return sum;
-  }
-};
-
-// Term of a count looked up in a table whose entry 0 is 0.
-struct StTable {
-  const double* table;
-  double operator()(int32_t c) const { return table[c]; }
-};
-
-// Term of a count from a logarithm (windows too large for a cache).
-struct StLogarithm {
-  double count;
-  double operator()(int32_t c) const { return ClippedTerm(c, count); }
-};
-
-// Sums of term(count) over the 256 bins in bin order for `chains` pixels,
-// as the detection features were computed. Empty bins would add +0.0, which
-// leaves a sum of negative terms as it is: only the bins occupied in some
-// window are visited, lowest first (+0.0 for the windows where they are
-// empty).
-template <class Term>
-inline void SumTerms(const int32_t (*bins)[kBins], const uint64_t* occupied, const Term* sources, int chains,
-                     double* sums) {
-  if (chains == kChains) {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    for (int word = 0; word < kBins / 64; ++word) {
-      for (uint64_t bits = occupied[word]; bits != 0; bits &= bits - 1) {
-        const int b = word * 64 + __builtin_ctzll(bits);
-        s0 += sources[0](bins[0][b]);
-        s1 += sources[1](bins[1][b]);
-        s2 += sources[2](bins[2][b]);
-        s3 += sources[3](bins[3][b]);
-      }
-    }
-    sums[0] = s0;
-    sums[1] = s1;
-    sums[2] = s2;
-    sums[3] = s3;
-    return;
-  }
-  for (int j = 0; j < chains; ++j) sums[j] = 0.0;
-  for (int word = 0; word < kBins / 64; ++word) {
-    for (uint64_t bits = occupied[word]; bits != 0; bits &= bits - 1) {
-      const int b = word * 64 + __builtin_ctzll(bits);
-      for (int j = 0; j < chains; ++j) sums[j] += sources[j](bins[j][b]);
-    }
-  }
+  return Vlm::FromDouble<unsigned char>(-sum / ln2 * 0.125 * 255);
 }
 
 }  // namespace
@@ -251,13 +117,21 @@ int ClIpEntropyLocal::Process() {
   return 0;
 }
 
+// The window's entropy is known from a running sum S of c ln c over its bin
+// counts c: with n samples, E = (ln n - S / n) / ln 2. S moves by one table
+// step per sample entering or leaving the window and is summed afresh at the
+// start of every row. Its rounding error is bounded, so a pixel whose entropy
+// lies farther than that bound from an output step gets its byte from S; the
+// others (about one in a million) are summed as defined from the histogram.
 void ClIpEntropyLocal::Compute(const ClImage& in, ClImage& out) {
   const int width = in.Width();
   const int height = in.Height();
   const int s = m_nInFilterSize;
   const int h = m_nHalfSize;
   const int n = s * s;
+  const double full = n;
   const double ln2 = std::log(2.0);
+  const double lnFull = std::log(full);
   const double* terms = m_EntropyTerms.m_pData;
 
   out.Create(ClImage::eUInt8, width, height, 1, 0, 0);
@@ -265,135 +139,76 @@ void ClIpEntropyLocal::Compute(const ClImage& in, ClImage& out) {
   // range by the histogram.
   if (h == 0) m_Histogram.Create(in, 0, 0, 1, 0);
 
-  // Terms p ln p of clipped windows, one block of n + 1 counts per window
-  // width h + 1 .. s, made only on demand.
-  const int64_t cacheSize = static_cast<int64_t>(s - h) * (n + 1);
-  const bool cached = cacheSize <= kMaxCachedTerms;
-  TpArrayStatic<double> clippedTerms;
-  TpArrayStatic<int32_t> clippedCounts;
-  std::vector<StClippedTerms> blocks;
-  if (cached) {
-    clippedTerms.Resize(static_cast<int>(cacheSize));
-    clippedCounts.Resize(static_cast<int>(cacheSize));
-    std::fill(clippedTerms.m_pData, clippedTerms.m_pData + cacheSize, std::numeric_limits<double>::quiet_NaN());
-    blocks.resize(static_cast<size_t>(s - h));
-    for (int b = 0; b < s - h; ++b) {
-      const int64_t first = static_cast<int64_t>(b) * (n + 1);
-      clippedTerms.m_pData[first] = 0.0;
-      blocks[b] = StClippedTerms{clippedTerms.m_pData + first, clippedCounts.m_pData + first, 0, 0};
-    }
-  }
+  // c ln c = c ln n + n (p ln p) with p = c / n, from the table of full
+  // windows (p log2 p); step[c] = (c + 1) ln (c + 1) - c ln c.
+  std::unique_ptr<double[]> cLnC(new (std::nothrow) double[static_cast<size_t>(n) + 1]);
+  std::unique_ptr<double[]> step(new (std::nothrow) double[static_cast<size_t>(n)]);
+  if (!cLnC || !step) throw ClExBadAlloc();
+  cLnC[0] = 0.0;
+  for (int c = 1; c <= n; ++c) cLnC[c] = c * lnFull + full * (terms[c] * ln2);
+  for (int c = 0; c < n; ++c) step[c] = cLnC[c + 1] - cLnC[c];
 
-  // Small windows move along a row by their entering and leaving samples.
-  // Larger ones by adding and subtracting the counts of whole columns over
-  // the window's rows, which are updated by one sample in and one out per row.
-  const bool bySamples = s <= kLargestSampleWindow;
-  std::unique_ptr<int32_t[]> columnCounts;
-  if (!bySamples) {
-    columnCounts.reset(new (std::nothrow) int32_t[static_cast<size_t>(width) * kBins]());
-    if (!columnCounts) throw ClExBadAlloc();
-  }
-  auto columnOf = [&](int x) { return columnCounts.get() + static_cast<std::ptrdiff_t>(x) * kBins; };
+  // Bound of the error of E: every operation on S errs by at most u |S|
+  // (|S| <= n ln n), the table entries by a few u n ln n each, and E divides
+  // S by at least the smallest window's (h + 1)^2 samples. Kept 16 times over.
+  const double u = std::numeric_limits<double>::epsilon() / 2;
+  const double operations = 2.0 * s * width + 4.0 * kBins;
+  const double smallest = static_cast<double>(h + 1) * (h + 1);
+  const double margin = std::max(1e-9, 16.0 * (u * operations * 8.0 * full * lnFull / smallest / ln2 + 1e-12));
+
+  int32_t* bins = m_Histogram.m_nBins;
+  // Counts of the window of the row's first pixel.
+  int32_t rowStart[kBins] = {};
   const std::ptrdiff_t inStride = in.LineBytes();
   const std::ptrdiff_t outStride = out.LineBytes();
-  for (int r = 0; r < h && r < height && !bySamples; ++r) {
-    const unsigned char* row = in.Data() + r * inStride;
-    for (int x = 0; x < width; ++x) ++columnOf(x)[row[x]];
-  }
-  int32_t* bins = m_Histogram.m_nBins;
-  // The window of each pixel of a group.
-  alignas(16) int32_t windows[kChains][kBins];
+  const int firstCols = std::min(width - 1, h) + 1;
+  auto addRow = [&](int y, int32_t delta) {
+    const unsigned char* row = in.Data() + y * inStride;
+    for (int x = 0; x < firstCols; ++x) rowStart[row[x]] += delta;
+  };
+  for (int y = 0; y <= std::min(height - 1, h); ++y) addRow(y, 1);
+
   for (int y = 0; y < height; ++y) {
-    const int rows = std::min(height - 1, y + h) - std::max(0, y - h) + 1;
-    const unsigned char* column = in.Data() + std::max(0, y - h) * inStride;
-    auto enter = [&](int x, int32_t* counts) {
-      const unsigned char* p = column + x;
-      for (int r = 0; r < rows; ++r, p += inStride) ++counts[*p];
-    };
-    auto leave = [&](int x, int32_t* counts) {
-      const unsigned char* p = column + x;
-      for (int r = 0; r < rows; ++r, p += inStride) --counts[*p];
-    };
-    m_Histogram.Clear();
-    if (bySamples) {
-      for (int x = 0; x < h && x < width; ++x) enter(x, bins);
-    } else {
-      const unsigned char* leaving = y > h ? in.Data() + (y - h - 1) * inStride : nullptr;
-      const unsigned char* entering = y + h < height ? in.Data() + (y + h) * inStride : nullptr;
-      for (int x = 0; x < width; ++x) {
-        int32_t* counts = columnOf(x);
-        if (leaving != nullptr) --counts[leaving[x]];
-        if (entering != nullptr) ++counts[entering[x]];
-      }
-      for (int x = 0; x < h && x < width; ++x) {
-        const int32_t* counts = columnOf(x);
-        for (int i = 0; i < kBins; ++i) bins[i] += counts[i];
-      }
+    if (y > 0) {
+      if (y - h - 1 >= 0) addRow(y - h - 1, -1);
+      if (y + h < height) addRow(y + h, 1);
     }
-    const int32_t* previous = bins;
+    const int top = std::max(0, y - h);
+    const int rows = std::min(height - 1, y + h) - top + 1;
+    const unsigned char* window = in.Data() + top * inStride;
+    std::copy(rowStart, rowStart + kBins, bins);
+    double sum = 0.0;
+    for (int b = 0; b < kBins; ++b) sum += cLnC[bins[b]];
 
     unsigned char* result = out.Data() + y * outStride;
-    for (int x0 = 0; x0 < width; x0 += kChains) {
-      const int chains = std::min(kChains, width - x0);
-      // Per pixel: the table of full windows, its clipped window size's cache
-      // or, for windows too large for a cache, a logarithm per bin.
-      StTable tables[kChains];
-      StLogarithm logarithms[kChains];
-      bool clipped[kChains];
-      StClippedTerms* clippedBlock[kChains];
-      bool anyUncached = false;
-      for (int j = 0; j < chains; ++j) {
-        const int x = x0 + j;
-        if (bySamples) {
-          // The copy comes first: its loads find the previous window's
-          // counts stored long enough ago.
-          CopyBins(previous, windows[j]);
-          if (x + h < width) enter(x + h, windows[j]);
-          if (x > h) leave(x - h - 1, windows[j]);
-          previous = windows[j];
-        } else {
-          SlideWindow(previous, x + h < width ? columnOf(x + h) : kNoCounts, x > h ? columnOf(x - h - 1) : kNoCounts,
-                      windows[j]);
-          previous = windows[j];
+    double count = -1.0;
+    double lnCount = 0.0;
+    for (int x = 0; x < width; ++x) {
+      if (x > 0) {
+        // Leaving first: no count ever exceeds the window's samples.
+        double leaving[4] = {};
+        double entering[4] = {};
+        if (x - h - 1 >= 0) {
+          const unsigned char* p = window + (x - h - 1);
+          for (int r = 0; r < rows; ++r, p += inStride) leaving[r & 3] += step[--bins[*p]];
         }
-        const int cols = std::min(width - 1, x + h) - std::max(0, x - h) + 1;
-        const double count = static_cast<double>(rows) * cols;
-        clipped[j] = count != n;
-        tables[j].table = terms;
-        logarithms[j].count = count;
-        if (clipped[j] && cached) {
-          StClippedTerms& block = blocks[cols - h - 1];
-          block.Use(rows);
-          tables[j].table = block.values;
-          clippedBlock[j] = &block;
+        if (x + h < width) {
+          const unsigned char* p = window + (x + h);
+          for (int r = 0; r < rows; ++r, p += inStride) entering[r & 3] += step[bins[*p]++];
         }
-        anyUncached |= clipped[j] && !cached;
+        sum += ((entering[0] + entering[1]) + (entering[2] + entering[3])) -
+               ((leaving[0] + leaving[1]) + (leaving[2] + leaving[3]));
       }
-      uint64_t occupied[kBins / 64];
-      OccupiedBins(windows, chains, occupied);
-      double sums[kChains];
-      if (!anyUncached) {
-        SumTerms(windows, occupied, tables, chains, sums);
-        // A clipped window that met a term not yet computed is summed again.
-        for (int j = 0; j < chains; ++j) {
-          if (!clipped[j] || !std::isnan(sums[j])) continue;
-          sums[j] = clippedBlock[j]->FillAndSum(windows[j], occupied, logarithms[j].count);
-        }
-      } else {
-        for (int j = 0; j < chains; ++j) {
-          double one;
-          if (clipped[j]) {
-            SumTerms(&windows[j], occupied, &logarithms[j], 1, &one);
-          } else {
-            SumTerms(&windows[j], occupied, &tables[j], 1, &one);
-          }
-          sums[j] = one;
-        }
+      const int cols = std::min(width - 1, x + h) - std::max(0, x - h) + 1;
+      const double samples = static_cast<double>(rows) * cols;
+      if (samples != count) {
+        count = samples;
+        lnCount = std::log(count);
       }
-      for (int j = 0; j < chains; ++j) {
-        const double e = clipped[j] ? -sums[j] / ln2 : -sums[j];
-        result[x0 + j] = Vlm::FromDouble<unsigned char>(e * 0.125 * 255);
-      }
+      const double bits = (lnCount - sum / count) / ln2;
+      const int32_t low = Scaled(bits - margin);
+      result[x] = low == Scaled(bits + margin) ? static_cast<unsigned char>(low)
+                                               : ExactByte(bins, count, count == n ? terms : nullptr, ln2);
     }
   }
 }

@@ -6,9 +6,10 @@
 // resolutions 0.
 //
 // The window histogram slides along each row by the samples entering and
-// leaving it; the entropy sums the terms of the occupied bins (found from a
-// mask of non-empty bins) in bin order. Full windows take their terms from a table
-// indexed by count.
+// leaving it, and so does a running sum of c ln c over its counts, from which
+// the entropy follows. Where that sum's bounded rounding error could change
+// the output byte, the terms of the occupied bins are summed as defined, in
+// bin order (full windows from a table indexed by count).
 
 #include <cstdint>
 

@@ -161,6 +161,26 @@ TEST(IpEntropyLocal, WorkedValues) {
   EXPECT_EQ(RunEntropy(many, 15)[7 * 15 + 7], 249);
 }
 
+// Entropies exactly on an output step: 0 bits (one grey value) and 8 bits
+// (256 values once each, in the 16 x 16 corner windows of window 31), where
+// the sum as defined may fall just below or above the step.
+TEST(IpEntropyLocal, EntropiesOnAnOutputStepAreDecidedAsDefined) {
+  ClImage tiles;
+  tiles.Create(ClImage::eUInt8, 48, 40, 1, 0, 0);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 48; ++x) At<uint8_t>(tiles, x, y) = static_cast<uint8_t>((x % 16) + 16 * (y % 16));
+  }
+  const std::vector<uint8_t> got = RunEntropy(tiles, 31);
+  EXPECT_EQ(got, Reference(tiles, 31));
+  EXPECT_GE(got[0], 254);
+  ClImage flat;
+  flat.Create(ClImage::eUInt8, 40, 33, 1, 0, 0);
+  flat.Fill<unsigned char>(200);
+  for (int s : {3, 31, 33}) {
+    for (uint8_t v : RunEntropy(flat, s)) ASSERT_EQ(v, 0) << s;
+  }
+}
+
 TEST(IpEntropyLocal, OutputFormatAndOutputEqualToInput) {
   ClImage image;
   MakeRandom(image, 12, 10, 256, 3);
