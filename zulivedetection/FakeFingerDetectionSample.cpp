@@ -52,8 +52,17 @@ void KeepLargestZeroRegion(ClImage& mask) {
   std::vector<int64_t> counts(static_cast<size_t>(n) + 1, 0);
   const int stride = labels.LineSamples();
   const int32_t* l = reinterpret_cast<const int32_t*>(labels.Data());
+  // Counted by runs of one label: a count bumped per pixel would wait on its
+  // own previous store.
   for (int y = 0; y < labels.Height(); ++y) {
-    for (int x = 0; x < labels.Width(); ++x) ++counts[l[static_cast<ptrdiff_t>(y) * stride + x]];
+    const int32_t* row = l + static_cast<ptrdiff_t>(y) * stride;
+    for (int x = 0; x < labels.Width();) {
+      const int32_t label = row[x];
+      const int start = x;
+      while (++x < labels.Width() && row[x] == label) {
+      }
+      counts[label] += x - start;
+    }
   }
   int k = 0;
   int64_t best = -1;
