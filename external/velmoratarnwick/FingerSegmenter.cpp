@@ -99,7 +99,7 @@ class ClSegmenter {
   void ComputeBlockMeans() {
     const int32_t width = m_view.nWidth;
     m_aMeans.assign(static_cast<size_t>(m_nCols) * m_nRows, 0);
-    std::vector<uint8_t> buffer(m_bIdentity ? 0 : static_cast<size_t>(width) * kBlock);
+    std::vector<uint8_t> buffer(static_cast<size_t>(width) * kBlock);  // mapped rows
     std::vector<uint64_t> sums(m_nCols);
     const uint8_t* rows[kBlock];
     for (int32_t by = 0; by < m_nRows; ++by) {
@@ -254,7 +254,7 @@ class ClSegmenter {
     const auto top = static_cast<uint8_t>(threshold);
     m_nWords = (static_cast<size_t>(width) + 63) / 64;
     m_aDark.resize(m_nWords * m_view.nHeight);
-    std::vector<uint8_t> buffer(m_bIdentity ? 0 : width);
+    std::vector<uint8_t> buffer(width);  // a mapped row
     for (int32_t y = 0; y < m_view.nHeight; ++y) {
       const uint8_t* row = GreyRow(y, buffer.data());
       uint64_t* bits = &m_aDark[static_cast<size_t>(y) * m_nWords];
@@ -344,7 +344,7 @@ class ClSegmenter {
         // The run's pixels in the component's own blocks.
         int32_t bx0 = run.x0 / kBlock, bx1 = run.x1 / kBlock;
         while (bx0 <= bx1 && labels[bx0] != c.nLabel) ++bx0;
-        while (bx1 >= bx0 && labels[bx1] != c.nLabel) --bx1;
+        while (bx1 > bx0 && labels[bx1] != c.nLabel) --bx1;
         if (bx0 <= bx1) {
           piece.bOwn = true;
           ownDark.Add(std::max(run.x0, bx0 * kBlock), y);

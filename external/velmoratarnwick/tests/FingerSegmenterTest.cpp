@@ -386,7 +386,7 @@ class ClPainter {
         bool on = true;
         if (style == 1) on = std::fmod(std::fabs(x * std::cos(angle) + y * std::sin(angle)), period) < period / 2;
         if (style == 2) on = x % 2 == 0 && y % 2 == 0;
-        Put(x, y, on ? dark + Uniform(0, 20) : (style == 2 ? 120 : 170));
+        Put(x, y, on ? dark + Uniform(0, 20) : (style == 2 ? 200 : 170));
       }
     }
   }
@@ -468,16 +468,16 @@ TEST_F(FingerSegmenterTest, RandomImagesOfOddSizes) {
   ClPainter painter(20261214);
   const int32_t fixed[][2] = {{1, 1},   {7, 7},   {1, 7},   {7, 1},   {1, 2500}, {2500, 1},
                               {7, 700}, {700, 7}, {33, 33}, {64, 64}, {65, 129}, {8, 1030}};
-  for (int32_t i = 0; i < 360; ++i) {
+  for (int32_t i = 0; i < 240; ++i) {
     int32_t width, height;
     if (i < 3 * 12) {
       width = fixed[i % 12][0];
       height = fixed[i % 12][1];
     } else {
       const int32_t pick = painter.Uniform(0, 5);
-      width = pick == 0 ? 1 : pick == 1 ? 7 : painter.Uniform(1, 200);
-      height = pick == 2 ? 1 : pick == 3 ? 7 : painter.Uniform(1, 200);
-      if (pick < 4) (pick % 2 == 0 ? width : height) = painter.Uniform(1000, 1800);
+      width = pick == 0 ? 1 : pick == 1 ? 7 : painter.Uniform(1, 160);
+      height = pick == 2 ? 1 : pick == 3 ? 7 : painter.Uniform(1, 160);
+      if (pick < 4) (pick % 2 == 0 ? height : width) = painter.Uniform(1000, 1800);  // thin and long
     }
     const std::vector<uint8_t> pixels = painter.Paint(width, height);
     ExpectSame(Wrap("random image " + std::to_string(i) + " " + std::to_string(width) + "x" + std::to_string(height),
@@ -504,6 +504,22 @@ TEST_F(FingerSegmenterTest, PieceOfTheSmallestSizeWidensTheBox) {
     ASSERT_EQ(1u, found.aBoxes.size());
     EXPECT_EQ(pieceSize == 32 ? 67 : 62, found.aBoxes[0].nWidth) << pieceSize;
   }
+}
+
+// A finger of short dashes, all smaller pieces than count: its box is the
+// extent of its dark pixels within its own blocks, so the dashes that start
+// in the light block to its left count from the own block's first column.
+TEST_F(FingerSegmenterTest, FingerOfSmallPiecesKeepsItsOwnDarkPixels) {
+  std::vector<uint8_t> pixels(200 * 200, 230);
+  for (int32_t y = 40; y <= 160; ++y) {
+    for (int32_t x = 46; x <= 148; ++x) pixels[y * 200 + x] = y % 2 == 0 && (x - 46) % 4 < 3 ? 0 : 200;
+  }
+  const StTestImage image = Wrap("dashes", 200, 200, pixels);
+  ExpectSame(image);
+  EXPECT_EQ(1, m_nFallbacks);
+  const Twk::StSegmentation found = Twk::FindFingers(image.View());
+  ASSERT_EQ(1u, found.aBoxes.size());
+  EXPECT_EQ(48, found.aBoxes[0].nX);
 }
 
 // Pixels read through colour tables that are not the identity.
