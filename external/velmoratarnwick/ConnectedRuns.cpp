@@ -26,9 +26,12 @@ void ClConnectedRuns::Join() {
       }
     }
   }
+  // Every run's parent comes before it, so one pass in order points each
+  // run straight at its first run.
+  for (uint32_t i = 0; i < m_aParent.size(); ++i) m_aParent[i] = m_aParent[m_aParent[i]];
 }
 
-uint32_t ClConnectedRuns::First(uint32_t i) {
+uint32_t ClConnectedRuns::Root(uint32_t i) {
   while (m_aParent[i] != i) {
     m_aParent[i] = m_aParent[m_aParent[i]];
     i = m_aParent[i];
@@ -37,8 +40,8 @@ uint32_t ClConnectedRuns::First(uint32_t i) {
 }
 
 void ClConnectedRuns::Unite(uint32_t a, uint32_t b) {
-  a = First(a);
-  b = First(b);
+  a = Root(a);
+  b = Root(b);
   if (a < b) {
     m_aParent[b] = a;
   } else if (b < a) {

@@ -30,16 +30,17 @@ class ClConnectedRuns {
   size_t RowEnd(size_t row) const { return row + 1 < m_aRowStarts.size() ? m_aRowStarts[row + 1] : m_aRuns.size(); }
   const StRun& Run(size_t i) const { return m_aRuns[i]; }
 
-  // The first run, in row order, of the set that holds run i: a set's first
-  // run is its own.
-  uint32_t First(uint32_t i);
+  // The first run, in row order, of the set that holds run i (after Join): a
+  // set's first run is its own.
+  uint32_t First(size_t i) const { return m_aParent[i]; }
 
  private:
+  uint32_t Root(uint32_t i);
   void Unite(uint32_t a, uint32_t b);
 
   std::vector<StRun> m_aRuns;
   std::vector<size_t> m_aRowStarts;
-  std::vector<uint32_t> m_aParent;  // union-find forest, each tree rooted at its first run
+  std::vector<uint32_t> m_aParent;  // union-find forest, each tree rooted at its first run, each parent before its runs
 };
 
 }  // namespace Twk

@@ -231,7 +231,7 @@ class ClSegmenter {
     for (int32_t by = 0; by < m_nRows; ++by) {
       for (size_t i = m_oRuns.RowBegin(by); i < m_oRuns.RowEnd(by); ++i) {
         const StRun& run = m_oRuns.Run(i);
-        const uint32_t first = m_oRuns.First(static_cast<uint32_t>(i));
+        const uint32_t first = m_oRuns.First(i);
         if (first == i) components.push_back(StComponent{static_cast<int32_t>(components.size()) + 1, kNoRect, 0});
         const int32_t label = first == i ? components.back().nLabel : runLabels[first];
         runLabels[i] = label;
@@ -247,23 +247,27 @@ class ClSegmenter {
     return components;
   }
 
-  // Dark pixels as bits, 64 to a word, each row starting on a word of its own;
-  // filled once, by the first refinement.
-  void ComputeDarkBits(int32_t threshold) {
+  // Dark pixels (grey <= top) of row y as bits, 64 to a word; each row is
+  // found when a refinement first needs it.
+  const uint64_t* DarkRow(int32_t y, uint8_t top) {
     const int32_t width = m_view.nWidth;
-    const auto top = static_cast<uint8_t>(threshold);
-    m_nWords = (static_cast<size_t>(width) + 63) / 64;
-    m_aDark.resize(m_nWords * m_view.nHeight);
-    std::vector<uint8_t> buffer(width);  // a mapped row
-    for (int32_t y = 0; y < m_view.nHeight; ++y) {
-      const uint8_t* row = GreyRow(y, buffer.data());
-      uint64_t* bits = &m_aDark[static_cast<size_t>(y) * m_nWords];
-      int32_t x = DarkWords(row, width, top, bits);
-      if (x == width) continue;
+    if (m_aDark.empty()) {
+      m_nWords = (static_cast<size_t>(width) + 63) / 64;
+      m_aDark.resize(m_nWords * m_view.nHeight);
+      m_aDarkFound.assign(m_view.nHeight, 0);
+      m_aGreyRow.resize(width);
+    }
+    uint64_t* bits = &m_aDark[static_cast<size_t>(y) * m_nWords];
+    if (m_aDarkFound[y] != 0) return bits;
+    m_aDarkFound[y] = 1;
+    const uint8_t* row = GreyRow(y, m_aGreyRow.data());
+    int32_t x = DarkWords(row, width, top, bits);
+    if (x < width) {
       uint64_t word = 0;
       for (; x < width; ++x) word |= static_cast<uint64_t>(row[x] <= top) << (x % 64);
       bits[m_nWords - 1] = word;
     }
+    return bits;
   }
 
   // Dark bits of a grey row, 64 columns at a time while whole; returns the
@@ -307,7 +311,6 @@ class ClSegmenter {
   // Extent of the dark pixel pieces around the component that are big enough
   // and reach into its blocks: specks and neighbouring fingers stay out.
   StRect Refine(const StComponent& c, int32_t threshold) {
-    if (m_aDark.empty()) ComputeDarkBits(threshold);
     const int32_t margin = kMarginBlocks * kBlock;
     const int32_t rx0 = std::max(0, c.blocks.x0 * kBlock - margin);
     const int32_t ry0 = std::max(0, c.blocks.y0 * kBlock - margin);
@@ -318,7 +321,7 @@ class ClSegmenter {
     m_oRuns.Clear();
     for (int32_t y = ry0; y <= ry1; ++y) {
       m_oRuns.NextRow();
-      const uint64_t* bits = &m_aDark[static_cast<size_t>(y) * m_nWords];
+      const uint64_t* bits = DarkRow(y, static_cast<uint8_t>(threshold));
       for (int32_t x = NextColumn(bits, rx0, rx1 + 1, true); x <= rx1;) {
         const int32_t end = NextColumn(bits, x, rx1 + 1, false);
         m_oRuns.Add(x, end - 1);
@@ -335,7 +338,7 @@ class ClSegmenter {
       const int32_t* labels = &m_aBlockLabels[static_cast<size_t>(y / kBlock) * m_nCols];
       for (size_t i = m_oRuns.RowBegin(row); i < m_oRuns.RowEnd(row); ++i) {
         const StRun& run = m_oRuns.Run(i);
-        const uint32_t first = m_oRuns.First(static_cast<uint32_t>(i));
+        const uint32_t first = m_oRuns.First(i);
         StPiece& piece = m_aPieces[first];
         if (first == i) piece = StPiece{0, kNoRect, false};
         piece.nPixels += run.x1 - run.x0 + 1;
@@ -344,7 +347,7 @@ class ClSegmenter {
         // The run's pixels in the component's own blocks.
         int32_t bx0 = run.x0 / kBlock, bx1 = run.x1 / kBlock;
         while (bx0 <= bx1 && labels[bx0] != c.nLabel) ++bx0;
-        while (bx1 > bx0 && labels[bx1] != c.nLabel) --bx1;
+        while (bx1 >= bx0 && labels[bx1] != c.nLabel) --bx1;
         if (bx0 <= bx1) {
           piece.bOwn = true;
           ownDark.Add(std::max(run.x0, bx0 * kBlock), y);
@@ -368,9 +371,11 @@ class ClSegmenter {
   const bool m_bIdentity;  // the colour table maps every value to itself
   std::vector<uint8_t> m_aMeans;
   std::vector<int32_t> m_aBlockLabels;
-  size_t m_nWords = 0;            // words per row of m_aDark
-  std::vector<uint64_t> m_aDark;  // dark pixel bits, empty until the first refinement
-  ClConnectedRuns m_oRuns;        // dark blocks, then one component's dark pixels
+  size_t m_nWords = 0;                // words per row of m_aDark
+  std::vector<uint64_t> m_aDark;      // dark pixel bits, empty until the first refinement
+  std::vector<uint8_t> m_aDarkFound;  // per row: its dark bits are in m_aDark
+  std::vector<uint8_t> m_aGreyRow;    // a row mapped through the colour table
+  ClConnectedRuns m_oRuns;            // dark blocks, then one component's dark pixels
   std::vector<StPiece> m_aPieces;
 };
 
