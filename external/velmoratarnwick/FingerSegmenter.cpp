@@ -261,11 +261,10 @@ class ClSegmenter {
     if (m_aDarkFound[y] != 0) return bits;
     m_aDarkFound[y] = 1;
     const uint8_t* row = GreyRow(y, m_aGreyRow.data());
-    int32_t x = DarkWords(row, width, top, bits);
-    if (x < width) {
+    for (int32_t x = DarkWords(row, width, top, bits); x < width; x += 64) {
       uint64_t word = 0;
-      for (; x < width; ++x) word |= static_cast<uint64_t>(row[x] <= top) << (x % 64);
-      bits[m_nWords - 1] = word;
+      for (int32_t k = x; k < std::min(width, x + 64); ++k) word |= static_cast<uint64_t>(row[k] <= top) << (k - x);
+      bits[x / 64] = word;
     }
     return bits;
   }

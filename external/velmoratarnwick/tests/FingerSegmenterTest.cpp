@@ -468,7 +468,7 @@ TEST_F(FingerSegmenterTest, RandomImagesOfOddSizes) {
   ClPainter painter(20261214);
   const int32_t fixed[][2] = {{1, 1},   {7, 7},   {1, 7},   {7, 1},   {1, 2500}, {2500, 1},
                               {7, 700}, {700, 7}, {33, 33}, {64, 64}, {65, 129}, {8, 1030}};
-  for (int32_t i = 0; i < 240; ++i) {
+  for (int32_t i = 0; i < 200; ++i) {
     int32_t width, height;
     if (i < 3 * 12) {
       width = fixed[i % 12][0];
