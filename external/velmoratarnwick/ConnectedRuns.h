@@ -1,5 +1,6 @@
 #pragma once
-// 8-connected sets of runs of set pixels, given row by row.
+// 8-connected sets of runs of set pixels, given row by row. Runs are counted
+// in 32 bits: an image of fewer than 2^32 bytes holds fewer than 2^31 runs.
 
 #include <cstddef>
 #include <cstdint>
