@@ -1,6 +1,12 @@
 #include "external/velmoratarnwick/FingerSegmenter.h"
 
 #include <algorithm>
+#include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "external/velmoratarnwick/ConnectedRuns.h"
 
 namespace Twk {
 namespace {
@@ -38,7 +44,10 @@ constexpr StRect kNoRect{INT32_MAX, INT32_MAX, -1, -1};
 class ClSegmenter {
  public:
   explicit ClSegmenter(const StGreyView& view)
-      : m_view(view), m_nCols((view.nWidth + kBlock - 1) / kBlock), m_nRows((view.nHeight + kBlock - 1) / kBlock) {}
+      : m_view(view),
+        m_nCols((view.nWidth + kBlock - 1) / kBlock),
+        m_nRows((view.nHeight + kBlock - 1) / kBlock),
+        m_bIdentity(IsIdentity(view.aGrey)) {}
 
   StSegmentation Run() {
     StSegmentation result;
@@ -62,30 +71,78 @@ class ClSegmenter {
     StRect blocks;  // in block coordinates
     int64_t nPixels;
   };
+  // A set of connected dark runs during a refinement.
+  struct StPiece {
+    int64_t nPixels;
+    StRect box;
+    bool bOwn;  // reaches into the component's own blocks
+  };
 
-  uint8_t Grey(int32_t x, int32_t y) const { return m_view.aGrey[m_view.pRows[y * m_view.nStride + x]]; }
+  static bool IsIdentity(const std::array<uint8_t, 256>& table) {
+    for (int32_t i = 0; i < 256; ++i) {
+      if (table[i] != i) return false;
+    }
+    return true;
+  }
+
+  // Grey levels of row y: the stored row itself when the colour table is the
+  // identity, else the row mapped into buffer (nWidth bytes).
+  const uint8_t* GreyRow(int32_t y, uint8_t* buffer) const {
+    const uint8_t* row = m_view.pRows + static_cast<size_t>(y) * m_view.nStride;
+    if (m_bIdentity) return row;
+    for (int32_t x = 0; x < m_view.nWidth; ++x) buffer[x] = m_view.aGrey[row[x]];
+    return buffer;
+  }
+
+  int32_t BlockHeight(int32_t by) const { return std::min(kBlock, m_view.nHeight - by * kBlock); }
 
   void ComputeBlockMeans() {
+    const int32_t width = m_view.nWidth;
     m_aMeans.assign(static_cast<size_t>(m_nCols) * m_nRows, 0);
+    std::vector<uint8_t> buffer(static_cast<size_t>(width) * kBlock);  // mapped rows
     std::vector<uint64_t> sums(m_nCols);
+    const uint8_t* rows[kBlock];
     for (int32_t by = 0; by < m_nRows; ++by) {
-      std::fill(sums.begin(), sums.end(), 0);
-      const int32_t y0 = by * kBlock;
-      const int32_t y1 = std::min(m_view.nHeight, y0 + kBlock);
-      for (int32_t y = y0; y < y1; ++y) {
-        for (int32_t x = 0; x < m_view.nWidth; ++x) sums[x / kBlock] += Grey(x, y);
+      const int32_t height = BlockHeight(by);
+      for (int32_t i = 0; i < height; ++i) rows[i] = GreyRow(by * kBlock + i, &buffer[static_cast<size_t>(i) * width]);
+      const int32_t done = SumBlocks(rows, height, width, sums.data());
+      for (int32_t bx = done / kBlock; bx < m_nCols; ++bx) sums[bx] = 0;
+      for (int32_t i = 0; i < height; ++i) {
+        for (int32_t x = done; x < width; ++x) sums[x / kBlock] += rows[i][x];
       }
-      for (int32_t bx = 0; bx < m_nCols; ++bx) {
-        const uint64_t n = static_cast<uint64_t>(BlockPixels(bx, by));
-        m_aMeans[static_cast<size_t>(by) * m_nCols + bx] = static_cast<uint8_t>((sums[bx] + n / 2) / n);
+      // Rounded means; whole blocks divide by a constant.
+      uint8_t* means = &m_aMeans[static_cast<size_t>(by) * m_nCols];
+      const int32_t whole = height == kBlock ? width / kBlock : 0;
+      constexpr uint64_t kWhole = kBlock * kBlock;
+      for (int32_t bx = 0; bx < whole; ++bx) means[bx] = static_cast<uint8_t>((sums[bx] + kWhole / 2) / kWhole);
+      for (int32_t bx = whole; bx < m_nCols; ++bx) {
+        const auto n = static_cast<uint64_t>(std::min(kBlock, width - bx * kBlock) * height);
+        means[bx] = static_cast<uint8_t>((sums[bx] + n / 2) / n);
       }
     }
   }
 
-  int64_t BlockPixels(int32_t bx, int32_t by) const {
-    const int32_t w = std::min(kBlock, m_view.nWidth - bx * kBlock);
-    const int32_t h = std::min(kBlock, m_view.nHeight - by * kBlock);
-    return static_cast<int64_t>(w) * h;
+  // Sums of the blocks of the given rows, 16 columns at a time while whole;
+  // returns the columns summed (a multiple of 16).
+  static int32_t SumBlocks(const uint8_t* const* rows, int32_t height, int32_t width, uint64_t* sums) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= width; x += 16) {
+      __m128i sum = zero;
+      for (int32_t i = 0; i < height; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + x));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(v, zero));  // the sums of two blocks' 8 bytes
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x / kBlock), sum);
+    }
+#else
+    (void)rows;
+    (void)height;
+    (void)width;
+    (void)sums;
+#endif
+    return x;
   }
 
   // The background level: the lightest peak of the block means (summed over
@@ -110,16 +167,26 @@ class ClSegmenter {
   // lighter than the background (a bright halo, glare) count as background, so
   // that only darker regions are split off.
   int32_t ChooseThreshold() const {
-    double hist[256] = {};
-    for (uint8_t m : m_aMeans) hist[m] += 1.0;
-    const double n = static_cast<double>(m_aMeans.size());
+    // Counted in four tables, so that runs of equal means do not wait on one counter.
+    int64_t counts[4][256] = {};
+    const size_t blocks = m_aMeans.size();
+    size_t i = 0;
+    for (; i + 4 <= blocks; i += 4) {
+      for (size_t k = 0; k < 4; ++k) ++counts[k][m_aMeans[i + k]];
+    }
+    for (; i < blocks; ++i) ++counts[0][m_aMeans[i]];
+    double hist[256];
+    for (int32_t g = 0; g < 256; ++g) {
+      hist[g] = static_cast<double>(counts[0][g] + counts[1][g] + counts[2][g] + counts[3][g]);
+    }
+    const double n = static_cast<double>(blocks);
     const int32_t background = BackgroundLevel(hist);
-    for (int32_t i = background + 1; i < 256; ++i) {
-      hist[background] += hist[i];
-      hist[i] = 0.0;
+    for (int32_t g = background + 1; g < 256; ++g) {
+      hist[background] += hist[g];
+      hist[g] = 0.0;
     }
     double sum = 0.0;
-    for (int i = 0; i < 256; ++i) sum += i * hist[i];
+    for (int g = 0; g < 256; ++g) sum += g * hist[g];
 
     double w0 = 0.0, s0 = 0.0, best = -1.0, bestGap = 0.0;
     int32_t kBest = -1;
@@ -142,39 +209,102 @@ class ClSegmenter {
     return (kBest + kEnd) / 2;
   }
 
-  // 8-connected components of the dark blocks, labels 1, 2, ... in m_aBlockLabels.
+  // 8-connected components of the dark blocks, labels 1, 2, ... in
+  // m_aBlockLabels, in the order of their first block.
   std::vector<StComponent> LabelBlocks(int32_t threshold) {
+    m_oRuns.Clear();
+    for (int32_t by = 0; by < m_nRows; ++by) {
+      m_oRuns.NextRow();
+      const uint8_t* means = &m_aMeans[static_cast<size_t>(by) * m_nCols];
+      for (int32_t bx = 0; bx < m_nCols; ++bx) {
+        if (means[bx] > threshold) continue;
+        const int32_t first = bx;
+        while (bx + 1 < m_nCols && means[bx + 1] <= threshold) ++bx;
+        m_oRuns.Add(first, bx);
+      }
+    }
+    m_oRuns.Join();
+
     std::vector<StComponent> components;
     m_aBlockLabels.assign(m_aMeans.size(), 0);
-    std::vector<int32_t> stack;
-    for (int32_t start = 0; start < static_cast<int32_t>(m_aMeans.size()); ++start) {
-      if (m_aMeans[start] > threshold || m_aBlockLabels[start] != 0) continue;
-      StComponent c{static_cast<int32_t>(components.size()) + 1, kNoRect, 0};
-      m_aBlockLabels[start] = c.nLabel;
-      stack.push_back(start);
-      while (!stack.empty()) {
-        const int32_t at = stack.back();
-        stack.pop_back();
-        const int32_t bx = at % m_nCols, by = at / m_nCols;
-        c.blocks.Add(bx, by);
-        c.nPixels += BlockPixels(bx, by);
-        for (int32_t ny = std::max(0, by - 1); ny <= std::min(m_nRows - 1, by + 1); ++ny) {
-          for (int32_t nx = std::max(0, bx - 1); nx <= std::min(m_nCols - 1, bx + 1); ++nx) {
-            const int32_t next = ny * m_nCols + nx;
-            if (m_aMeans[next] <= threshold && m_aBlockLabels[next] == 0) {
-              m_aBlockLabels[next] = c.nLabel;
-              stack.push_back(next);
-            }
-          }
-        }
+    std::vector<int32_t> runLabels(m_oRuns.Runs());
+    for (int32_t by = 0; by < m_nRows; ++by) {
+      for (size_t i = m_oRuns.RowBegin(by); i < m_oRuns.RowEnd(by); ++i) {
+        const StRun& run = m_oRuns.Run(i);
+        const uint32_t first = m_oRuns.First(i);
+        if (first == i) components.push_back(StComponent{static_cast<int32_t>(components.size()) + 1, kNoRect, 0});
+        const int32_t label = first == i ? components.back().nLabel : runLabels[first];
+        runLabels[i] = label;
+        StComponent& c = components[label - 1];
+        c.blocks.Add(run.x0, by);
+        c.blocks.Add(run.x1, by);
+        const int32_t x1 = std::min(m_view.nWidth, (run.x1 + 1) * kBlock);
+        c.nPixels += static_cast<int64_t>(x1 - run.x0 * kBlock) * BlockHeight(by);
+        int32_t* labels = &m_aBlockLabels[static_cast<size_t>(by) * m_nCols];
+        std::fill(labels + run.x0, labels + run.x1 + 1, label);
       }
-      components.push_back(c);
     }
     return components;
   }
 
-  bool InComponent(int32_t x, int32_t y, int32_t label) const {
-    return m_aBlockLabels[static_cast<size_t>(y / kBlock) * m_nCols + x / kBlock] == label;
+  // Dark pixels (grey <= top) of row y as bits, 64 to a word; each row is
+  // found when a refinement first needs it.
+  const uint64_t* DarkRow(int32_t y, uint8_t top) {
+    const int32_t width = m_view.nWidth;
+    if (m_aDark.empty()) {
+      m_nWords = (static_cast<size_t>(width) + 63) / 64;
+      m_aDark.resize(m_nWords * m_view.nHeight);
+      m_aDarkFound.assign(m_view.nHeight, 0);
+      m_aGreyRow.resize(width);
+    }
+    uint64_t* bits = &m_aDark[static_cast<size_t>(y) * m_nWords];
+    if (m_aDarkFound[y] != 0) return bits;
+    m_aDarkFound[y] = 1;
+    const uint8_t* row = GreyRow(y, m_aGreyRow.data());
+    for (int32_t x = DarkWords(row, width, top, bits); x < width; x += 64) {
+      uint64_t word = 0;
+      for (int32_t k = x; k < std::min(width, x + 64); ++k) word |= static_cast<uint64_t>(row[k] <= top) << (k - x);
+      bits[x / 64] = word;
+    }
+    return bits;
+  }
+
+  // Dark bits of a grey row, 64 columns at a time while whole; returns the
+  // columns done (a multiple of 64).
+  static int32_t DarkWords(const uint8_t* row, int32_t width, uint8_t top, uint64_t* bits) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(top));
+    for (; x + 64 <= width; x += 64) {
+      uint64_t word = 0;
+      for (int32_t k = 0; k < 64; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + k));
+        const __m128i dark = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);  // v <= top
+        word |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(dark))) << k;
+      }
+      bits[x / 64] = word;
+    }
+#else
+    (void)row;
+    (void)width;
+    (void)top;
+    (void)bits;
+#endif
+    return x;
+  }
+
+  // First column at or after x (up to end, returned when there is none) whose
+  // dark bit is set (dark) or clear (!dark).
+  static int32_t NextColumn(const uint64_t* bits, int32_t x, int32_t end, bool dark) {
+    if (x >= end) return end;
+    const uint64_t flip = dark ? 0 : ~uint64_t{0};
+    size_t w = static_cast<size_t>(x) / 64;
+    uint64_t word = (bits[w] ^ flip) & (~uint64_t{0} << (x % 64));
+    while (word == 0) {
+      if (++w * 64 >= static_cast<size_t>(end)) return end;
+      word = bits[w] ^ flip;
+    }
+    return std::min(end, static_cast<int32_t>(w * 64) + __builtin_ctzll(word));
   }
 
   // Extent of the dark pixel pieces around the component that are big enough
@@ -185,44 +315,49 @@ class ClSegmenter {
     const int32_t ry0 = std::max(0, c.blocks.y0 * kBlock - margin);
     const int32_t rx1 = std::min(m_view.nWidth - 1, (c.blocks.x1 + 1) * kBlock - 1 + margin);
     const int32_t ry1 = std::min(m_view.nHeight - 1, (c.blocks.y1 + 1) * kBlock - 1 + margin);
-    const int32_t rw = rx1 - rx0 + 1;
-    const int32_t rh = ry1 - ry0 + 1;
-    m_aVisited.assign(static_cast<size_t>(rw) * rh, 0);
-    std::vector<int64_t> stack;  // region offsets: a region may exceed 2^31 pixels
-    StRect extent = kNoRect;
-    StRect ownDark = kNoRect;
-    for (int32_t sy = 0; sy < rh; ++sy) {
-      for (int32_t sx = 0; sx < rw; ++sx) {
-        const int64_t start = static_cast<int64_t>(sy) * rw + sx;
-        if (m_aVisited[start] || Grey(rx0 + sx, ry0 + sy) > threshold) continue;
-        m_aVisited[start] = 1;
-        stack.push_back(start);
-        StRect piece = kNoRect;
-        int64_t size = 0;
-        bool own = false;
-        while (!stack.empty()) {
-          const int64_t at = stack.back();
-          stack.pop_back();
-          const int32_t px = rx0 + static_cast<int32_t>(at % rw);
-          const int32_t py = ry0 + static_cast<int32_t>(at / rw);
-          piece.Add(px, py);
-          ++size;
-          if (InComponent(px, py, c.nLabel)) {
-            own = true;
-            ownDark.Add(px, py);
-          }
-          for (int32_t ny = std::max(ry0, py - 1); ny <= std::min(ry1, py + 1); ++ny) {
-            for (int32_t nx = std::max(rx0, px - 1); nx <= std::min(rx1, px + 1); ++nx) {
-              const int64_t next = static_cast<int64_t>(ny - ry0) * rw + (nx - rx0);
-              if (!m_aVisited[next] && Grey(nx, ny) <= threshold) {
-                m_aVisited[next] = 1;
-                stack.push_back(next);
-              }
-            }
-          }
-        }
-        if (own && size >= kMinPiecePixels) extent.Add(piece);
+
+    // The pieces: connected runs of dark pixels within the region.
+    m_oRuns.Clear();
+    for (int32_t y = ry0; y <= ry1; ++y) {
+      m_oRuns.NextRow();
+      const uint64_t* bits = DarkRow(y, static_cast<uint8_t>(threshold));
+      for (int32_t x = NextColumn(bits, rx0, rx1 + 1, true); x <= rx1;) {
+        const int32_t end = NextColumn(bits, x, rx1 + 1, false);
+        m_oRuns.Add(x, end - 1);
+        x = NextColumn(bits, end, rx1 + 1, true);
       }
+    }
+    m_oRuns.Join();
+
+    // Each piece gathered at its first run.
+    m_aPieces.resize(m_oRuns.Runs());
+    StRect ownDark = kNoRect;
+    for (int32_t y = ry0; y <= ry1; ++y) {
+      const size_t row = static_cast<size_t>(y - ry0);
+      const int32_t* labels = &m_aBlockLabels[static_cast<size_t>(y / kBlock) * m_nCols];
+      for (size_t i = m_oRuns.RowBegin(row); i < m_oRuns.RowEnd(row); ++i) {
+        const StRun& run = m_oRuns.Run(i);
+        const uint32_t first = m_oRuns.First(i);
+        StPiece& piece = m_aPieces[first];
+        if (first == i) piece = StPiece{0, kNoRect, false};
+        piece.nPixels += run.x1 - run.x0 + 1;
+        piece.box.Add(run.x0, y);
+        piece.box.Add(run.x1, y);
+        // The run's pixels in the component's own blocks.
+        int32_t bx0 = run.x0 / kBlock, bx1 = run.x1 / kBlock;
+        while (bx0 <= bx1 && labels[bx0] != c.nLabel) ++bx0;
+        while (bx1 >= bx0 && labels[bx1] != c.nLabel) --bx1;
+        if (bx0 <= bx1) {
+          piece.bOwn = true;
+          ownDark.Add(std::max(run.x0, bx0 * kBlock), y);
+          ownDark.Add(std::min(run.x1, bx1 * kBlock + kBlock - 1), y);
+        }
+      }
+    }
+    StRect extent = kNoRect;
+    for (uint32_t i = 0; i < m_oRuns.Runs(); ++i) {
+      const StPiece& piece = m_aPieces[i];
+      if (m_oRuns.First(i) == i && piece.bOwn && piece.nPixels >= kMinPiecePixels) extent.Add(piece.box);
     }
     // A finger made only of small pieces keeps the dark pixels of its own blocks.
     if (extent.Empty()) extent = ownDark;
@@ -232,9 +367,15 @@ class ClSegmenter {
   const StGreyView& m_view;
   const int32_t m_nCols;
   const int32_t m_nRows;
+  const bool m_bIdentity;  // the colour table maps every value to itself
   std::vector<uint8_t> m_aMeans;
   std::vector<int32_t> m_aBlockLabels;
-  std::vector<uint8_t> m_aVisited;
+  size_t m_nWords = 0;                // words per row of m_aDark
+  std::vector<uint64_t> m_aDark;      // dark pixel bits, empty until the first refinement
+  std::vector<uint8_t> m_aDarkFound;  // per row: its dark bits are in m_aDark
+  std::vector<uint8_t> m_aGreyRow;    // a row mapped through the colour table
+  ClConnectedRuns m_oRuns;            // dark blocks, then one component's dark pixels
+  std::vector<StPiece> m_aPieces;
 };
 
 }  // namespace
