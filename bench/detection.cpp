@@ -1,7 +1,7 @@
 // The detection run of one score request on a 4-finger 1600 x 1600 pair
 // (segmentation, windows, samples, features, classifier), with the processor
-// count forced to 1 and to 4 (arguments 1 and 4) and as the machine has it
-// (argument 0).
+// count forced to 1 and to 4 (arguments 1 and 4) and as the library counts it
+// (argument 0: the processors the process may run on, which `taskset` narrows).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
