@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "platform/NumericConvert.h"
 #include "zutools/Exception.h"
@@ -25,28 +24,28 @@ constexpr int kLineTooHigh = 55;
 constexpr int kLineTooWide = 58;
 constexpr int kBins = 256;
 
-// Output byte of an entropy in bits, before it is cut to 8 bits.
-inline int32_t Scaled(double bits) {
-  return Vlm::TruncToInt32(bits * 0.125 * 255);
+// An entropy in bits on the output's scale, before it is truncated.
+inline double OutputScale(double bits) {
+  return bits * 0.125 * 255;
 }
 
-// The output byte of one window from its histogram as defined: the terms of
-// the occupied bins summed in bin order, from the table of full windows or
-// with a logarithm each for a clipped window of `count` samples.
-unsigned char ExactByte(const int32_t* bins, double count, const double* fullTerms, double ln2) {
+// The entropy of one window from its histogram as defined: the terms of the
+// occupied bins summed in bin order, from the table of full windows or with
+// a logarithm each for a clipped window of `count` samples.
+double ExactBits(const int32_t* bins, double count, const double* fullTerms, double ln2) {
   double sum = 0.0;
   if (fullTerms != nullptr) {
     for (int b = 0; b < kBins; ++b) {
       if (bins[b] != 0) sum += fullTerms[bins[b]];
     }
-    return Vlm::FromDouble<unsigned char>(-sum * 0.125 * 255);
+    return -sum;
   }
   for (int b = 0; b < kBins; ++b) {
     if (bins[b] == 0) continue;
     const double p = bins[b] / count;
     sum += p * std::log(p);
   }
-  return Vlm::FromDouble<unsigned char>(-sum / ln2 * 0.125 * 255);
+  return -sum / ln2;
 }
 
 }  // namespace
@@ -206,9 +205,13 @@ void ClIpEntropyLocal::Compute(const ClImage& in, ClImage& out) {
         lnCount = std::log(count);
       }
       const double bits = (lnCount - sum / count) / ln2;
-      const int32_t low = Scaled(bits - margin);
-      result[x] = low == Scaled(bits + margin) ? static_cast<unsigned char>(low)
-                                               : ExactByte(bins, count, count == n ? terms : nullptr, ln2);
+      const int32_t low = Vlm::TruncToInt32(OutputScale(bits - margin));
+      if (low == Vlm::TruncToInt32(OutputScale(bits + margin))) {
+        result[x] = static_cast<unsigned char>(low);
+      } else {
+        result[x] =
+            Vlm::FromDouble<unsigned char>(OutputScale(ExactBits(bins, count, count == n ? terms : nullptr, ln2)));
+      }
     }
   }
 }

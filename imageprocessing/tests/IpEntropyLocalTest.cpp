@@ -101,9 +101,8 @@ TEST(IpEntropyLocal, EqualsAWindowCountedFromScratch) {
   }
 }
 
-// Both ways of moving the window (by samples up to 31, by column counts
-// above), on both sides of that boundary, with widths that leave a partial
-// group of pixels summed side by side.
+// Windows as large as the image or nearly, in both directions, and images of
+// a few pixels.
 TEST(IpEntropyLocal, WindowMovesAndPixelGroupsAgreeWithTheReference) {
   const struct {
     int w, h, s, levels;
@@ -120,8 +119,8 @@ TEST(IpEntropyLocal, WindowMovesAndPixelGroupsAgreeWithTheReference) {
   }
 }
 
-// Windows too large for the table of clipped-window terms take a logarithm
-// per bin; a sample of pixels is compared.
+// A large window (a long running sum per row); a sample of pixels is
+// compared.
 TEST(IpEntropyLocal, LargeWindow) {
   ClImage image;
   MakeRandom(image, 167, 163, 256, 9);
