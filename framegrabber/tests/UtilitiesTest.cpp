@@ -1,8 +1,15 @@
 // Bitmap blocks, exception texts and the multi-string list.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "framegrabber/ContextException.h"
 #include "framegrabber/DebugLogger.h"
@@ -157,11 +164,42 @@ TEST(MultiStringList, AppendsTextsWithTheirNulsAndSkipsEmptyOnes) {
   EXPECT_EQ(nullptr, moved.Data());
 }
 
-TEST(DebugLogger, WithoutADebuggerOutputTextsAreDropped) {
-  Vlm::pv::CDebugLogger logger;
-  Vlm::pv::CLogger& base = logger;
-  base.Output("frame grabber started");
-  base.Output(nullptr);
+// Runs the logger child with the given environment and arguments; returns
+// what the stand-in debugger library recorded ("" when nothing).
+std::string RecordedDebugOutput(bool withDebugger, const std::vector<std::string>& texts) {
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("vlm_fg_debug_" + std::to_string(getpid()))).string();
+  std::filesystem::remove(file);
+  std::vector<std::string> env = {"VLM_TEST_DEBUG_OUTPUT=" + file};
+  if (withDebugger) env.push_back(std::string("LD_LIBRARY_PATH=") + KERNEL32_DIR);
+  std::vector<std::string> args = {DEBUG_CHILD};
+  args.insert(args.end(), texts.begin(), texts.end());
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  EXPECT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(file);
+  std::stringstream content;
+  content << in.rdbuf();
+  std::filesystem::remove(file);
+  return content.str();
+}
+
+TEST(DebugLogger, TextsReachTheDebuggerOutputAsGivenAndOnlyThere) {
+  // The stand-in appends each text as it comes; the null and the formatted
+  // text add nothing.
+  EXPECT_EQ("frame grabber started|second\n", RecordedDebugOutput(true, {"frame grabber started|", "second\n"}));
+  // Without a debugger output nothing is written anywhere, and nothing fails.
+  EXPECT_EQ("", RecordedDebugOutput(false, {"frame grabber started"}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // ClIpInvert over every sample type, in place and into another image, with
-// and without the table, against the six-step formula; the exact mirror
-// where the formula gives it and the values where it does not.
+// and without the table, against worked values; the exact mirror where the
+// six double steps give it and the values where they do not.
 
 #include "imageprocessing/IpInvert.h"
 
@@ -18,16 +18,6 @@ namespace {
 
 using namespace IpTest;
 
-// The inversion as written: double steps in this order.
-double Formula(double x, double inMin, double inMax, double outMin, double outMax) {
-  double t = x - inMin;
-  t = inMax - t;
-  t = t - inMin;
-  t = t * (outMax - outMin);
-  t = t / (inMax - inMin);
-  return t + outMin;
-}
-
 template <class T>
 std::vector<T> TestValues() {
   if constexpr (std::is_floating_point<T>::value) {
@@ -35,6 +25,28 @@ std::vector<T> TestValues() {
             static_cast<T>(1.0),  static_cast<T>(0.1),  static_cast<T>(-0.7), static_cast<T>(2.0)};
   } else {
     return EdgeValues<T>();
+  }
+}
+
+// Worked results over the type's default range, in = out range. The integer
+// edge values mirror exactly (lo + hi - x; for the 32-bit types every step
+// stays exact or rounds back for these values). Over [-1, 1] the steps give
+// -x where each is exact in double (every float input, and 0.0 stays +0.0);
+// for the double 0.1 the first step rounds (1.1), leaving -0.1 one ulp off.
+template <class T>
+std::vector<T> Expected() {
+  if constexpr (std::is_same<T, double>::value) {
+    return {1.0, 0.5, 0.0, -0.25, -1.0, -0.10000000000000009, 0.7, -2.0};
+  } else if constexpr (std::is_same<T, float>::value) {
+    return {1.0f, 0.5f, 0.0f, -0.25f, -1.0f, -0.1f, 0.7f, -2.0f};
+  } else {
+    using L = std::numeric_limits<T>;
+    std::vector<T> mirrored;
+    for (T x : EdgeValues<T>()) {
+      mirrored.push_back(
+          static_cast<T>(static_cast<int64_t>(L::lowest()) + static_cast<int64_t>(L::max()) - static_cast<int64_t>(x)));
+    }
+    return mirrored;
   }
 }
 
@@ -48,8 +60,10 @@ TYPED_TEST(IpInvertTyped, InPlaceAndIntoAnotherImageWithAndWithoutTable) {
   Make<T>(source, 7, 3, 3, TestValues<T>());
   const double lo = source.MinValue();
   const double hi = source.MaxValue();
+  // The image repeats the values; so do the expected results.
+  const std::vector<T> results = Expected<T>();
   std::vector<T> expected;
-  for (T x : Samples<T>(source)) expected.push_back(RefStore<T>(Formula(static_cast<double>(x), lo, hi, lo, hi)));
+  for (size_t i = 0; i < Samples<T>(source).size(); ++i) expected.push_back(results[i % results.size()]);
 
   for (bool table : {true, false}) {
     for (bool inPlace : {true, false}) {

@@ -134,7 +134,7 @@ TEST(DynamicLoad, BareNameIsNotLoadedFromTheCurrentDirectory) {
 TEST(DynamicLoad, DebugOutputIsAbsentWithoutKernel32) {
   if (std::getenv("LD_LIBRARY_PATH") &&
       std::string(std::getenv("LD_LIBRARY_PATH")).find("kernel32") != std::string::npos)
-    GTEST_SKIP();
+    GTEST_SKIP() << "a stand-in debugger library is on LD_LIBRARY_PATH, so debugger output exists";
   const Vlm::sys::DebugOutput out = Vlm::sys::FindOutputDebugString();
   EXPECT_EQ(out.function, nullptr);
   EXPECT_EQ(out.module, nullptr);

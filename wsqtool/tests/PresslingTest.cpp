@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -145,16 +145,19 @@ TEST_F(PresslingRun, ShortWriteFailsAndRemovesThePartialFile) {
   EXPECT_FALSE(FileExists(sOutput));
 }
 
-// A failed write to something that is not a regular file leaves it in place.
+// A failed write to something that is not a regular file leaves it in place:
+// /dev/full (every write fails with "no space"), reached through a link of
+// our own so that nothing outside the test folder could be removed.
 TEST_F(PresslingRun, FailedWriteToADeviceLeavesTheDevice) {
+  struct stat info;
+  if (::stat("/dev/full", &info) != 0 || !S_ISCHR(info.st_mode)) GTEST_SKIP() << "this machine has no /dev/full";
   const std::string sDevice = m_dir / "full";
-  if (::mknod(sDevice.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
-    GTEST_SKIP() << "cannot create a device node here";
-  }
+  ASSERT_EQ(0, ::symlink("/dev/full", sDevice.c_str()));
   const std::string sInput = m_dir / "in.bmp";
   WriteTestImage(sInput, Format::Bmp, Kind::Grey8, 64, 48);
   ExpectFailure(RunProgram(ProgramPath(), {sInput, sDevice}), "full");
-  struct stat info;
+  ASSERT_EQ(0, ::lstat(sDevice.c_str(), &info));
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
   ASSERT_EQ(0, ::stat(sDevice.c_str(), &info));
   EXPECT_TRUE(S_ISCHR(info.st_mode));
 }

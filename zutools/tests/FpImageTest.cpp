@@ -197,9 +197,37 @@ TEST_P(ImageCreateFailure, ThrowsAndLeavesTheImageEmpty) {
   for (int i = 0; i < 16; ++i) ASSERT_EQ(sharer.Data()[i], 0x5A);
 }
 
-TEST_P(ImageCreateFailure, AttachRefusesTheSameGeometry) {
+const std::vector<CreateFailure> kCreateFailures = {
+    CreateFailure{ClImage::eUInt8, 4, -1, 1},  // negative height
+    // Negative widths once gave a stride of 0 (-1..-3) or -4.
+    CreateFailure{ClImage::eUInt8, -1, 4, 1}, CreateFailure{ClImage::eUInt8, -2, 4, 1},
+    CreateFailure{ClImage::eUInt8, -3, 4, 1}, CreateFailure{ClImage::eUInt8, -4, 4, 1},
+    // -4 x -4 has the old byte size 16: still refused.
+    CreateFailure{ClImage::eUInt8, -4, -4, 1}, CreateFailure{ClImage::eUInt8, 4, 4, -1},
+    CreateFailure{ClImage::eUInt8, -3, 4, -1},
+    // 4 x (2^30 + 1) bytes wrapped to a 4-byte stride and an 8-byte buffer.
+    CreateFailure{ClImage::eUInt32, 1073741825, 2, 1},
+    // Rows of 2^32 and of 2^31 bytes; the padding alone pushes 2^31 - 1 over.
+    CreateFailure{ClImage::eUInt32, 536870912, 1, 2}, CreateFailure{ClImage::eUInt8, 2147483647, 1, 1},
+    CreateFailure{ClImage::eDouble64, 2147483647, 1, 2147483647},
+    // Images of 2^31 bytes and more.
+    CreateFailure{ClImage::eUInt8, 65536, 32768, 1}, CreateFailure{ClImage::eUInt8, 100000, 100000, 1}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageCreateFailure, testing::ValuesIn(kCreateFailures));
+
+// Attach wraps 8-bit samples only: the same geometries of that type.
+std::vector<CreateFailure> EightBitCreateFailures() {
+  std::vector<CreateFailure> cases;
+  for (const CreateFailure& c : kCreateFailures) {
+    if (c.type == ClImage::eUInt8) cases.push_back(c);
+  }
+  return cases;
+}
+
+class ImageAttachFailure : public testing::TestWithParam<CreateFailure> {};
+
+TEST_P(ImageAttachFailure, RefusesTheGeometriesThatCreateRefuses) {
   const CreateFailure& c = GetParam();
-  if (c.type != ClImage::eUInt8) GTEST_SKIP() << "Attach wraps 8-bit samples only";
   unsigned char buffer[16] = {};
   ClImage image;
   try {
@@ -211,24 +239,7 @@ TEST_P(ImageCreateFailure, AttachRefusesTheSameGeometry) {
   ExpectEmpty(image);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ImageCreateFailure,
-    testing::Values(CreateFailure{ClImage::eUInt8, 4, -1,
-                                  1},  // negative height
-                                       // Negative widths once gave a stride of 0 (-1..-3) or -4.
-                    CreateFailure{ClImage::eUInt8, -1, 4, 1}, CreateFailure{ClImage::eUInt8, -2, 4, 1},
-                    CreateFailure{ClImage::eUInt8, -3, 4, 1}, CreateFailure{ClImage::eUInt8, -4, 4, 1},
-                    // -4 x -4 has the old byte size 16: still refused.
-                    CreateFailure{ClImage::eUInt8, -4, -4, 1}, CreateFailure{ClImage::eUInt8, 4, 4, -1},
-                    CreateFailure{ClImage::eUInt8, -3, 4, -1},
-                    // 4 x (2^30 + 1) bytes wrapped to a 4-byte stride and an 8-byte buffer.
-                    CreateFailure{ClImage::eUInt32, 1073741825, 2, 1},
-                    // Rows of 2^32 and of 2^31 bytes; the padding alone pushes 2^31 - 1 over.
-                    CreateFailure{ClImage::eUInt32, 536870912, 1, 2}, CreateFailure{ClImage::eUInt8, 2147483647, 1, 1},
-                    CreateFailure{ClImage::eDouble64, 2147483647, 1, 2147483647},
-                    // Images of 2^31 bytes and more.
-                    CreateFailure{ClImage::eUInt8, 65536, 32768, 1},
-                    CreateFailure{ClImage::eUInt8, 100000, 100000, 1}));
+INSTANTIATE_TEST_SUITE_P(Cases, ImageAttachFailure, testing::ValuesIn(EightBitCreateFailures()));
 
 TEST(ClImage, LargestRowsKeepTheirStride) {
   // Without rows no buffer is needed, so the widest accepted rows can be checked.
