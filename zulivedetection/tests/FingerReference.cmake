@@ -7,3 +7,7 @@ endif()
 if(TARGET zulivedetection_CorrectionTablesPinTest)
   target_link_libraries(zulivedetection_CorrectionTablesPinTest PRIVATE fd_reference)
 endif()
+if(TARGET zulivedetection_ClassifierPinTest)
+  # The reference reads the library's compiled-in layer weights.
+  target_link_libraries(zulivedetection_ClassifierPinTest PRIVATE fd_reference zulivedetection)
+endif()
