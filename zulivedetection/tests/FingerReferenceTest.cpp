@@ -78,6 +78,39 @@ TEST(FingerReferenceTest, NormalisedUniformWindowIs128) {
   EXPECT_THROW(D::Normalize(D::MakePlane(480, 320)), std::invalid_argument);
 }
 
+// Period-8 pattern round(50 cos(pi n / 4)) = 50, 35, 0, -35, -50, -35, 0, 35:
+// only its first and third harmonics are non-zero, with the amplitudes
+// a1 = (100 + 70 sqrt(2)) / 4 and a3 = (100 - 70 sqrt(2)) / 4 (cosine series over
+// 8 samples).
+TEST(FingerReferenceTest, NormalisedStripesKeepTheirWeightedHarmonics) {
+  const int pattern[8] = {50, 35, 0, -35, -50, -35, 0, 35};
+  const double pi = std::acos(-1.0);
+  const double a1 = (100.0 + 70.0 * std::sqrt(2.0)) / 4;
+  const double a3 = (100.0 - 70.0 * std::sqrt(2.0)) / 4;
+  // The closing is the pattern's maximum 178 everywhere, so the inverted
+  // background difference is the input plus 77, whose constant the band-pass removes.
+  for (bool vertical : {true, false}) {
+    Plane in = D::MakePlane(kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) in.at(x, y) = static_cast<uint8_t>(128 + pattern[(vertical ? x : y) % 8]);
+    // Vertical stripes: columns 40 and 120 of spectrum row 0; horizontal: rows 60 and 180 of column 0.
+    const double w1 = vertical ? D::BandPassWeight(0, 40) : D::BandPassWeight(60, 0);
+    const double w3 = vertical ? D::BandPassWeight(0, 120) : D::BandPassWeight(180, 0);
+    const Plane n = D::Normalize(in);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int i = (vertical ? x : y) % 8;
+        const double expected = 128 + w1 * a1 * std::cos(pi * i / 4) + w3 * a3 * std::cos(3 * pi * i / 4);
+        if (i == 2 || i == 6) {  // exactly 128 up to the transform's rounding
+          ASSERT_GE(n.at(x, y), 127) << x << ", " << y;
+          ASSERT_LE(n.at(x, y), 128) << x << ", " << y;
+        } else {
+          ASSERT_EQ(n.at(x, y), static_cast<int>(expected)) << x << ", " << y << ", " << expected;
+        }
+      }
+  }
+}
+
 TEST(FingerReferenceTest, FingerMaskOfFlatWindowsIsEmpty) {
   // No contrast at all, and resolution 0 (width 1: opening = closing = input).
   const Plane blank = D::MakePlane(kW, kH, 180);
@@ -134,6 +167,18 @@ TEST(FingerReferenceTest, FingerMaskKeepsOnlyTheLargerOfTwoBlobs) {
   EXPECT_EQ(mask.at(160, 140), 255);
   for (int y = 300; y < kH; ++y)
     for (int x = 0; x < kW; ++x) ASSERT_EQ(mask.at(x, y), 0) << x << ", " << y;
+}
+
+TEST(FingerReferenceTest, FingerMaskKeepsTheFirstOfTwoEqualBlobs) {
+  // The same disc twice, 200 rows apart: equal counts, the lower label (the
+  // first region in raster order) wins.
+  const Plane blobs =
+      StripedShape([](int x, int y) { return Dist(x, y, 160, 130) <= 70 || Dist(x, y, 160, 330) <= 70; });
+  const Plane mask = D::FingerMask(blobs, 11);
+  EXPECT_EQ(mask.at(160, 130), 255);
+  EXPECT_EQ(mask.at(160, 330), 0);
+  EXPECT_EQ(D::CountNonZero(mask),
+            D::CountNonZero(D::FingerMask(StripedShape([](int x, int y) { return Dist(x, y, 160, 130) <= 70; }), 11)));
 }
 
 TEST(FingerReferenceTest, PixelMasksSplitTheStripesInsideTheFinger) {
