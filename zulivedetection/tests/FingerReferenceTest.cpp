@@ -219,6 +219,31 @@ TEST(FingerReferenceTest, RegionPlacement) {
   EXPECT_THROW(D::Roi(flat, flat, 130), std::invalid_argument);
 }
 
+TEST(FingerReferenceTest, RegionFollowsTheDarkPixelsToTheLastPeak) {
+  // Blocks alternate 100 and 200 like a chequerboard, so every local entropy
+  // window is close to 1 bit: 255 / 8 truncated, 31. Dark pixels fill blocks
+  // 20..59 x 30..89, where the weight is 16 * 31 / 16 = 31; the width-31 mean
+  // reaches 31 only where its window lies inside them (blocks 35..44 x 45..74),
+  // and the last of those in scan order, (44, 74), is the peak.
+  Plane normalized = D::MakePlane(kW, kH);
+  Plane dark = D::MakePlane(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      normalized.at(x, y) = ((x / 4 + y / 4) % 2) != 0 ? 200 : 100;
+      const int bx = x / 4, by = y / 4;
+      dark.at(x, y) = bx >= 20 && bx <= 59 && by >= 30 && by <= 89 ? 255 : 0;
+    }
+  int bx = -1, by = -1;
+  D::RoiPeakBlock(normalized, dark, 128, bx, by);
+  EXPECT_EQ(bx, 44);
+  EXPECT_EQ(by, 74);
+  const Region r = D::Roi(normalized, dark, 128);
+  EXPECT_EQ(r.left, 4 * 44 - 64);
+  EXPECT_EQ(r.top, 4 * 74 - 64);
+  EXPECT_EQ(r.image.at(0, 0), normalized.at(r.left, r.top));
+  EXPECT_EQ(r.image.at(127, 127), normalized.at(r.left + 127, r.top + 127));
+}
+
 TEST(FingerReferenceTest, StatisticsOverTheRegion) {
   // A 128 x 128 region at (10, 20) of 200 x 300 masks: left half 100, right
   // half 200; the masks outside the region are set to catch a wrong offset.
