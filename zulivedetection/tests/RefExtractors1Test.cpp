@@ -2,6 +2,7 @@
 // five reference extractors, on small hand-made finger data.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "zulivedetection/tests/reference/FingerReference.h"
+#include "zulivedetection/tests/reference/RefCorrectionTables.h"
 #include "zulivedetection/tests/reference/RefExtractors1Raw.h"
 #include "zulivedetection/tests/reference/RefWavelet.h"
 #include "zutools/Exception.h"
@@ -54,12 +56,13 @@ struct Finger {
 void ExpectValues(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance) {
   ASSERT_EQ(actual.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    if (std::isnan(expected[i]))
+    if (std::isnan(expected[i])) {
       EXPECT_TRUE(std::isnan(actual[i])) << "value " << i << " is " << actual[i];
-    else if (std::isinf(expected[i]))
+    } else if (std::isinf(expected[i])) {
       EXPECT_EQ(actual[i], expected[i]) << "value " << i;
-    else
+    } else {
       EXPECT_NEAR(actual[i], expected[i], tolerance) << "value " << i;
+    }
   }
 }
 
@@ -97,6 +100,8 @@ TEST(RefWavelet, LowPassRowsCountFromTheLastImageRow) {
     for (int x = 0; x < 4; ++x) EXPECT_NEAR(Px(image, 8, x, 7 - i), 2.0 * (7 - 2 * i), 1e-9) << x << "," << i;
 }
 
+// The constants hold 15 digits, so a detail is about 1e-12 of the values
+// (up to 34 here) instead of 0; a wrong border rule gives details of order 1.
 TEST(RefWavelet, LinearImageHasNoDetailAtAnyLevel) {
   const int w = 16, h = 16;
   std::vector<double> image(w * h);
@@ -106,7 +111,9 @@ TEST(RefWavelet, LinearImageHasNoDetailAtAnyLevel) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const bool lowLow2 = y >= 12 && x < 4;
-      if (!lowLow2) EXPECT_LT(std::fabs(Px(image, w, x, y)), 1e-12) << x << "," << y;
+      if (!lowLow2) {
+        EXPECT_LT(std::fabs(Px(image, w, x, y)), 1e-10) << x << "," << y;
+      }
     }
 }
 
@@ -379,3 +386,65 @@ TEST(RefRidgeEdgeCheck, FingerOnlyOnTheBorderIsNoFingerprint) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------- correction
+
+// Statistics of the worked cases below.
+const std::array<double, 7> kStats = {0.4, 0.2, 0.6, 0.15, 0.5, 0.25, 0.7};
+
+TEST(RefExtractors1Corrected, WeightsOfTheModeAreApplied) {
+  Finger f(9);
+  f.data.statistics = kStats;
+  const uint8_t col10[] = {50, 40, 70};
+  for (int k = 0; k < 3; ++k) {
+    f.W(10, 20 + k) = col10[k];
+    f.Mask(10, 20 + k) = 255;
+  }
+  const double x = 100.0 / 900;
+  const double l5 = std::log(0.033 * (x / 0.4) + 0.004 * (x / 0.2) + 0.963 * (x / 0.5));
+  const FdRef::ExtractorValues v5 = FdRef::RefGelatineCheck(f.data, 5);
+  ExpectValues(v5.raw, {x}, 1e-15);
+  ExpectValues(v5.corrected, {0.03 * (l5 / 0.4) + 0.094 * (l5 / 0.6) + 0.876 * (l5 / 0.5)}, 1e-12);
+  const double l1 = std::log(0.97 * (x / 0.4) + 0.03 * (x / 0.2));
+  ExpectValues(FdRef::RefGelatineCheck(f.data, 1).corrected, {l1 / 0.4}, 1e-12);
+
+  // Edge gradient value 3 (1/3) through its fourth rows; mode 0 as mode 5.
+  Finger e;
+  e.data.statistics = kStats;
+  FullMask(e);
+  for (int y = 0; y < 128; ++y)
+    for (int x2 = 0; x2 < 128; ++x2) e.W(x2, y) = x2 < 40 ? 200 : (x2 < 80 ? 100 : 40);
+  const double r = 1.0 / 3;
+  const double l3 = std::log(0.001 * (r / 0.2) + 0.904 * (r / 0.6) + 0.095 * (r / 0.5));
+  const double c3 = 0.652 * (l3 / 0.6) + 0.108 * (l3 / 0.5) + 0.24 * (l3 / 0.7);
+  EXPECT_NEAR(FdRef::RefRidgeEdgeCheck(e.data, 5).corrected.at(3), c3, 1e-12);
+  EXPECT_NEAR(FdRef::RefRidgeEdgeCheck(e.data, 0).corrected.at(3), c3, 1e-12);
+}
+
+TEST(RefExtractors1Corrected, CountsMatchTheTablesAndZeroStaysZero) {
+  Finger f;
+  f.data.statistics = kStats;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      f.W(x, y) = static_cast<uint8_t>(40 + (x * 5 + y * 3) % 150);
+      f.Mask(x, y) = 255;
+      (((x + y) % 3) ? f.Bright(x, y) : f.Dark(x, y)) = 255;
+    }
+  using Ref = FdRef::ExtractorValues (*)(const FingerData&, int);
+  const Ref refs[] = {FdRef::RefVariousBasicFeatures, FdRef::RefQuarnValues, FdRef::RefRidgeStatistics,
+                      FdRef::RefGelatineCheck, FdRef::RefRidgeEdgeCheck};
+  for (int i = 0; i < 5; ++i) {
+    for (int mode : {1, 5}) {
+      const FdRef::ExtractorValues v = refs[i](f.data, mode);
+      ASSERT_EQ(static_cast<int>(v.raw.size()), FdRef::ExtractorValueCount(i)) << i;
+      ASSERT_EQ(v.corrected.size(), v.raw.size()) << i;
+    }
+  }
+  // A raw 0 (no dark pixel: spread 0) stays 0.
+  Finger none;
+  none.data.statistics = kStats;
+  none.Bright(3, 3) = 255;
+  const FdRef::ExtractorValues b = FdRef::RefVariousBasicFeatures(none.data, 5);
+  ASSERT_EQ(b.raw[1], 0.0);
+  EXPECT_EQ(b.corrected[1], 0.0);
+}
