@@ -137,6 +137,9 @@ TEST(RefWavelet, RejectsSizesTheLevelsDoNotDivide) {
   EXPECT_THROW(FdRef::RefWavelet97Forward(a, 12, 8, 3), std::invalid_argument);
   std::vector<double> b(4 * 8, 1.0);  // halves of one sample at level 2
   EXPECT_THROW(FdRef::RefWavelet97Forward(b, 4, 8, 2), std::invalid_argument);
+  std::vector<double> c(128 * 96, 1.0);
+  EXPECT_THROW(FdRef::RefWavelet97Forward(c, 128, 96, 6), std::invalid_argument);
+  EXPECT_NO_THROW(FdRef::RefWavelet97Forward(c, 128, 96, 5));
 }
 
 TEST(RefDisc, CentredBetweenTheMiddlePixels) {
@@ -297,9 +300,13 @@ TEST(RefRidgeStatistics, TwoHalvesAndTheEdgeCases) {
   one.Dark(30, 30) = 255;
   ExpectValues(FdRef::RawRidgeStatistics(one.data), {0, 0, 0, 0, 0, 0}, 0);
 
-  Finger constant(128);
-  for (int x = 0; x < 128; ++x) constant.Dark(x, 9) = 255;
-  ExpectValues(FdRef::RawRidgeStatistics(constant.data), {1, 1, 1, -0.0078125, -0.0078125, -0.0078125}, 1e-15);
+  // Constant windows: (2g - 1) / 255 and a spread of 0, which gives -1/128.
+  for (int g : {0, 128, 255}) {
+    Finger constant(static_cast<uint8_t>(g));
+    for (int x = 0; x < 128; ++x) constant.Dark(x, 9) = 255;
+    const double m = (2.0 * g - 1) / 255;
+    ExpectValues(FdRef::RawRidgeStatistics(constant.data), {m, m, m, -0.0078125, -0.0078125, -0.0078125}, 1e-15);
+  }
 }
 
 // ------------------------------------------------ vertical gradient balance
@@ -447,4 +454,32 @@ TEST(RefExtractors1Corrected, CountsMatchTheTablesAndZeroStaysZero) {
   const FdRef::ExtractorValues b = FdRef::RefVariousBasicFeatures(none.data, 5);
   ASSERT_EQ(b.raw[1], 0.0);
   EXPECT_EQ(b.corrected[1], 0.0);
+}
+
+// The derived data of a synthetic finger: every value exists, lies in its
+// range, and the edge shares are ordered.
+TEST(RefExtractors1Corrected, SyntheticFingerThroughTheDerivedData) {
+  Plane window = MakePlane(320, 480, 30);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const double ex = (x - 160) / 120.0, ey = (y - 250) / 190.0;
+      if (ex * ex + ey * ey > 1) continue;
+      const double ridge = std::sin(0.7 * x + 0.2 * std::sin(0.05 * y) + 0.3 * y);
+      window.at(x, y) = static_cast<uint8_t>(150 + 70 * ridge + ((x * 31 + y * 17) % 11));
+    }
+  const FingerData data = FdRef::ComputeFingerData(window);
+  ASSERT_GT(data.fingerPixelCount, 10000);
+
+  const FdRef::ExtractorValues basic = FdRef::RefVariousBasicFeatures(data, 5);
+  for (int i : {0, 3}) EXPECT_TRUE(basic.raw[i] > 0 && basic.raw[i] <= 1) << i;
+  EXPECT_TRUE(basic.raw[7] > 0 && basic.raw[7] <= 1);
+  for (double v : FdRef::RefQuarnValues(data, 5).raw) EXPECT_TRUE(v > 0 && v < 1) << v;
+  const FdRef::ExtractorValues ridge = FdRef::RefRidgeStatistics(data, 5);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ridge.raw[i] >= -1.0 / 255 && ridge.raw[i] <= 509.0 / 255) << i;
+  EXPECT_TRUE(FdRef::RefGelatineCheck(data, 5).raw[0] > 0);
+  const FdRef::ExtractorValues edge = FdRef::RefRidgeEdgeCheck(data, 5);
+  EXPECT_GT(edge.raw[0], 0);
+  EXPECT_LE(edge.raw[3], edge.raw[2]);
+  for (const FdRef::ExtractorValues* v : {&basic, &ridge, &edge})
+    for (double c : v->corrected) EXPECT_FALSE(std::isnan(c));
 }
