@@ -117,6 +117,32 @@ TEST(RefWavelet, LinearImageHasNoDetailAtAnyLevel) {
     }
 }
 
+// Away from the ends one lifting step is the published CDF 9/7 analysis
+// filter pair (low-pass gain sqrt 2): the impulse responses are its taps.
+TEST(RefWavelet, InteriorImpulseResponsesAreThePublishedTaps) {
+  const double h0 = 0.852698679009, h1 = 0.377402855613, h2 = -0.110624404418, h3 = -0.023849465020,
+               h4 = 0.037828455507;
+  const double g0 = 0.788485616406, g1 = -0.418092273222, g2 = -0.040689417609, g3 = 0.064538882629;
+  struct Case {
+    int at;                    // impulse position in a line of 32
+    std::vector<double> low;   // low-pass samples 5..11
+    std::vector<double> high;  // high-pass samples 5..11
+  };
+  const Case cases[] = {
+      {16, {0, h4, h2, h0, h2, h4, 0}, {0, g3, g1, g1, g3, 0, 0}},
+      {17, {0, 0, h3, h1, h1, h3, 0}, {0, 0, g2, g0, g2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> x(32, 0.0);
+    x[c.at] = 1.0;
+    FdRef::RefLift97Forward(x);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_NEAR(x[5 + i], c.low[i], 1e-9) << c.at << " low " << 5 + i;
+      EXPECT_NEAR(x[16 + 5 + i], c.high[i], 1e-9) << c.at << " high " << 5 + i;
+    }
+  }
+}
+
 TEST(RefWavelet, ForwardThenInverseRestoresTheImage) {
   const int w = 32, h = 16;
   std::vector<double> image(w * h);
