@@ -98,6 +98,16 @@ TEST(RefWavelet, LowPassRowsCountFromTheLastImageRow) {
   FdRef::RefWavelet97Forward(image, 8, 8, 1);
   for (int i = 0; i < 4; ++i)
     for (int x = 0; x < 4; ++x) EXPECT_NEAR(Px(image, 8, x, 7 - i), 2.0 * (7 - 2 * i), 1e-9) << x << "," << i;
+
+  // Two levels of 16 x 16: level 1 leaves 30 - 4i in logical row i, level 2
+  // works on that quadrant alone and leaves 2 (30 - 8i) = 60 - 16i in image
+  // rows 15 - i, columns 0..3.
+  std::vector<double> big(256);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) Px(big, 16, x, y) = y;
+  FdRef::RefWavelet97Forward(big, 16, 16, 2);
+  for (int i = 0; i < 4; ++i)
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(Px(big, 16, x, 15 - i), 60.0 - 16 * i, 1e-9) << x << "," << i;
 }
 
 // The constants hold 15 digits, so a detail is about 1e-12 of the values
