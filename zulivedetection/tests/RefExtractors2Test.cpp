@@ -380,4 +380,100 @@ TEST(RefFingerMeanSpread, WindowIsCutAtTheCorner) {
   EXPECT_DOUBLE_EQ(1.0 / 128.0, FdRef::RefFingerMeanSpreadRaw(d)[0]);
 }
 
+// ---------------------------------------------------------------------------
+// Corrected values: row 0 through the documented weights of each extractor.
+
+FingerData WithStatistics(FingerData d) {
+  d.statistics = {0.3, 0.15, 0.6, 0.2, 0.45, 0.25, 0.4};
+  return d;
+}
+
+double CorrectedByHand(double x, const FingerData& d, const double (&p)[7], const double (&q)[7]) {
+  double a = 0.0;
+  for (int j = 0; j < 7; ++j) a += p[j] * (x / d.statistics[j]);
+  const double l = std::log(a);
+  double c = 0.0;
+  for (int k = 0; k < 7; ++k) c += q[k] * (l / d.statistics[k]);
+  return c;
+}
+
+struct CorrectionCase {
+  const char* name;
+  FdRef::ExtractorValues (*extractor)(const FingerData&, int);
+  size_t count;
+  double p5[7];
+  double q5[7];
+  double p1[7];
+  double q1[7];
+};
+
+void ExpectCorrectedRowZero(const CorrectionCase& c, const FingerData& d) {
+  for (int mode : {5, 0, 1}) {
+    const FdRef::ExtractorValues v = c.extractor(d, mode);
+    ASSERT_EQ(c.count, v.raw.size()) << c.name;
+    ASSERT_EQ(c.count, v.corrected.size()) << c.name;
+    const bool one = mode == 1;
+    const double expected = CorrectedByHand(v.raw[0], d, one ? c.p1 : c.p5, one ? c.q1 : c.q5);
+    EXPECT_NEAR(expected, v.corrected[0], 1e-12 * std::fabs(expected)) << c.name << " mode " << mode;
+  }
+}
+
+TEST(RefExtractors2Corrected, RowZeroUsesTheExtractorsWeights) {
+  const CorrectionCase ostrel = {"envelope profile",
+                                 FdRef::RefOstrelProfileValues,
+                                 11,
+                                 {0, 0, 0.919, 0.019, 0, 0, 0.062},
+                                 {0, 0, 0.039, 0, 0.961, 0, 0},
+                                 {0.27, 0.006, 0.226, 0.006, 0.249, 0.021, 0.221},
+                                 {0.29, 0.021, 0.237, 0, 0.273, 0, 0.179}};
+  const CorrectionCase spectrum = {"ridge spectrum",
+                                   FdRef::RefAnalyseRidgeSpectrum,
+                                   8,
+                                   {0, 0.002, 0, 0.013, 0.985, 0, 0},
+                                   {0, 0, 0.084, 0, 0.916, 0, 0},
+                                   {0, 0, 0, 0, 1, 0, 0},
+                                   {0.502, 0.009, 0.134, 0, 0.346, 0, 0.008}};
+  const CorrectionCase rings = {"ridge edge ring",
+                                FdRef::RefCheckRidgeEdges,
+                                3,
+                                {0.533, 0, 0.133, 0, 0.334, 0, 0},
+                                {0, 0, 0.829, 0, 0, 0.171, 0},
+                                {0.287, 0, 0.232, 0, 0.262, 0, 0.219},
+                                {0, 0, 0, 0.325, 0, 0, 0.675}};
+  const CorrectionCase hipass = {"high-pass ratio",
+                                 FdRef::RefCheckHipass,
+                                 2,
+                                 {0.397, 0.026, 0.224, 0, 0.353, 0, 0},
+                                 {0.168, 0, 0, 0, 0.832, 0, 0},
+                                 {0.287, 0, 0.232, 0, 0.262, 0, 0.219},
+                                 {0.985, 0.015, 0, 0, 0, 0, 0}};
+  const CorrectionCase spread = {"mean spread",
+                                 FdRef::RefFingerMinMaxMean,
+                                 1,
+                                 {0, 0.099, 0, 0, 0, 0.901, 0},
+                                 {0, 0, 0.35, 0, 0.65, 0, 0},
+                                 {0, 0.389, 0, 0, 0, 0, 0.611},
+                                 {0.418, 0, 0, 0, 0.582, 0, 0}};
+
+  FingerData d = WithStatistics(MakeSample());
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      d.roi128.image.at(x, y) = static_cast<uint8_t>(x + 2 * (y % 8));
+    }
+  }
+  FillRect(d.fingerMask, 4, 4, 123, 123, 255);
+  FillRect(d.darkMask, 10, 10, 60, 70, 255);
+  d.roi256.image = RandomPlane(256, 256, 5);
+  for (const CorrectionCase* c : {&ostrel, &spectrum, &rings, &hipass, &spread}) {
+    ExpectCorrectedRowZero(*c, d);
+  }
+}
+
+TEST(RefExtractors2Corrected, ZeroRawStaysZero) {
+  // No inner dark pixel: raw values 1 and 0; the 0 stays 0 after correction.
+  const FdRef::ExtractorValues v = FdRef::RefCheckHipass(WithStatistics(MakeSample()), 5);
+  EXPECT_EQ((std::vector<double>{1.0, 0.0}), v.raw);
+  EXPECT_EQ(0.0, v.corrected[1]);
+}
+
 }  // namespace
