@@ -561,4 +561,38 @@ TEST(RefExtractors2Corrected, ZeroRawStaysZero) {
   EXPECT_EQ(0.0, v.corrected[1]);
 }
 
+// ---------------------------------------------------------------------------
+// A synthetic finger through the whole derived data: every value finite.
+
+TEST(RefExtractors2Smoke, SyntheticFingerGivesFiniteValues) {
+  // Slanted ridges of period 9 inside an ellipse, a flat background.
+  Plane window = MakePlane(320, 480, 40);
+  const double pi = 3.141592653589793;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const double ex = (x - 160) / 130.0;
+      const double ey = (y - 240) / 200.0;
+      if (ex * ex + ey * ey < 1.0) {
+        const double phase = 2 * pi * (0.8 * x + 0.6 * y + 0.002 * (x - 160) * (y - 240)) / 9.0;
+        window.at(x, y) = static_cast<uint8_t>(140 + 90 * std::sin(phase));
+      }
+    }
+  }
+  const FingerData d = FdRef::ComputeFingerData(window);
+  const std::vector<std::vector<double>> all = {FdRef::RefOstrelProfileRaw(d), FdRef::RefRidgeSpectrumRaw(d),
+                                                FdRef::RefRidgeEdgeRingRaw(d), FdRef::RefHipassRaw(d),
+                                                FdRef::RefFingerMeanSpreadRaw(d)};
+  const size_t counts[5] = {11, 8, 3, 2, 1};
+  for (size_t e = 0; e < all.size(); ++e) {
+    ASSERT_EQ(counts[e], all[e].size());
+    for (size_t i = 0; i < all[e].size(); ++i) EXPECT_TRUE(std::isfinite(all[e][i])) << e << " " << i;
+  }
+  // Means of grey values over 255 and ring means lie in 0..1.
+  for (int i : {0, 1, 2, 5}) EXPECT_GE(all[0][i], 0.0);
+  for (double v : all[2]) {
+    EXPECT_GE(v, 0.0);
+    EXPECT_LE(v, 1.0);
+  }
+}
+
 }  // namespace
