@@ -78,6 +78,39 @@ TEST(FingerReferenceTest, NormalisedUniformWindowIs128) {
   EXPECT_THROW(D::Normalize(D::MakePlane(480, 320)), std::invalid_argument);
 }
 
+// Period-8 pattern round(50 cos(pi n / 4)) = 50, 35, 0, -35, -50, -35, 0, 35:
+// only its first and third harmonics are non-zero, with the amplitudes
+// a1 = (100 + 70 sqrt(2)) / 4 and a3 = (100 - 70 sqrt(2)) / 4 (cosine series over
+// 8 samples).
+TEST(FingerReferenceTest, NormalisedStripesKeepTheirWeightedHarmonics) {
+  const int pattern[8] = {50, 35, 0, -35, -50, -35, 0, 35};
+  const double pi = std::acos(-1.0);
+  const double a1 = (100.0 + 70.0 * std::sqrt(2.0)) / 4;
+  const double a3 = (100.0 - 70.0 * std::sqrt(2.0)) / 4;
+  // The closing is the pattern's maximum 178 everywhere, so the inverted
+  // background difference is the input plus 77, whose constant the band-pass removes.
+  for (bool vertical : {true, false}) {
+    Plane in = D::MakePlane(kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) in.at(x, y) = static_cast<uint8_t>(128 + pattern[(vertical ? x : y) % 8]);
+    // Vertical stripes: columns 40 and 120 of spectrum row 0; horizontal: rows 60 and 180 of column 0.
+    const double w1 = vertical ? D::BandPassWeight(0, 40) : D::BandPassWeight(60, 0);
+    const double w3 = vertical ? D::BandPassWeight(0, 120) : D::BandPassWeight(180, 0);
+    const Plane n = D::Normalize(in);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int i = (vertical ? x : y) % 8;
+        const double expected = 128 + w1 * a1 * std::cos(pi * i / 4) + w3 * a3 * std::cos(3 * pi * i / 4);
+        if (i == 2 || i == 6) {  // exactly 128 up to the transform's rounding
+          ASSERT_GE(n.at(x, y), 127) << x << ", " << y;
+          ASSERT_LE(n.at(x, y), 128) << x << ", " << y;
+        } else {
+          ASSERT_EQ(n.at(x, y), static_cast<int>(expected)) << x << ", " << y << ", " << expected;
+        }
+      }
+  }
+}
+
 TEST(FingerReferenceTest, FingerMaskOfFlatWindowsIsEmpty) {
   // No contrast at all, and resolution 0 (width 1: opening = closing = input).
   const Plane blank = D::MakePlane(kW, kH, 180);
@@ -136,6 +169,18 @@ TEST(FingerReferenceTest, FingerMaskKeepsOnlyTheLargerOfTwoBlobs) {
     for (int x = 0; x < kW; ++x) ASSERT_EQ(mask.at(x, y), 0) << x << ", " << y;
 }
 
+TEST(FingerReferenceTest, FingerMaskKeepsTheFirstOfTwoEqualBlobs) {
+  // The same disc twice, 200 rows apart: equal counts, the lower label (the
+  // first region in raster order) wins.
+  const Plane blobs =
+      StripedShape([](int x, int y) { return Dist(x, y, 160, 130) <= 70 || Dist(x, y, 160, 330) <= 70; });
+  const Plane mask = D::FingerMask(blobs, 11);
+  EXPECT_EQ(mask.at(160, 130), 255);
+  EXPECT_EQ(mask.at(160, 330), 0);
+  EXPECT_EQ(D::CountNonZero(mask),
+            D::CountNonZero(D::FingerMask(StripedShape([](int x, int y) { return Dist(x, y, 160, 130) <= 70; }), 11)));
+}
+
 TEST(FingerReferenceTest, PixelMasksSplitTheStripesInsideTheFinger) {
   // Inside (smoothed mask 255) the stretch maps 50 to 0 and 200 to 255; the
   // width-11 mean of that lies strictly between, so the 50 columns are dark.
@@ -172,6 +217,31 @@ TEST(FingerReferenceTest, RegionPlacement) {
   for (const Case& c : cases) EXPECT_EQ(D::RoiOrigin(c.block, c.a, c.extent), c.origin) << c.block << ", " << c.a;
   const Plane flat = D::MakePlane(kW, kH, 128);
   EXPECT_THROW(D::Roi(flat, flat, 130), std::invalid_argument);
+}
+
+TEST(FingerReferenceTest, RegionFollowsTheDarkPixelsToTheLastPeak) {
+  // Blocks alternate 100 and 200 like a chequerboard, so every local entropy
+  // window is close to 1 bit: 255 / 8 truncated, 31. Dark pixels fill blocks
+  // 20..59 x 30..89, where the weight is 16 * 31 / 16 = 31; the width-31 mean
+  // reaches 31 only where its window lies inside them (blocks 35..44 x 45..74),
+  // and the last of those in scan order, (44, 74), is the peak.
+  Plane normalized = D::MakePlane(kW, kH);
+  Plane dark = D::MakePlane(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      normalized.at(x, y) = ((x / 4 + y / 4) % 2) != 0 ? 200 : 100;
+      const int bx = x / 4, by = y / 4;
+      dark.at(x, y) = bx >= 20 && bx <= 59 && by >= 30 && by <= 89 ? 255 : 0;
+    }
+  int bx = -1, by = -1;
+  D::RoiPeakBlock(normalized, dark, 128, bx, by);
+  EXPECT_EQ(bx, 44);
+  EXPECT_EQ(by, 74);
+  const Region r = D::Roi(normalized, dark, 128);
+  EXPECT_EQ(r.left, 4 * 44 - 64);
+  EXPECT_EQ(r.top, 4 * 74 - 64);
+  EXPECT_EQ(r.image.at(0, 0), normalized.at(r.left, r.top));
+  EXPECT_EQ(r.image.at(127, 127), normalized.at(r.left + 127, r.top + 127));
 }
 
 TEST(FingerReferenceTest, StatisticsOverTheRegion) {

@@ -24,7 +24,7 @@ int BaseFilterWidth(int resolutionPpm);
 // Minimum / maximum over the width x width square, window cut at the border.
 Plane FilterMin(const Plane& in, int width);
 Plane FilterMax(const Plane& in, int width);
-// The library's mean filter operator (Mode XY) on an 8-bit plane.
+// The mean filter operator (Mode XY) on an 8-bit plane.
 Plane FilterMean(const Plane& in, int width);
 // a - b per pixel, clamped to 0..255.
 Plane SubtractClamped(const Plane& a, const Plane& b);
