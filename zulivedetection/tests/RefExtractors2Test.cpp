@@ -127,6 +127,30 @@ TEST(RefExtractors2Helpers, SpectrumMatchesTheFourierOperator) {
   }
 }
 
+TEST(RefExtractors2Helpers, RidgeSpectrumWithTheFourierOperatorsMagnitudes) {
+  // The direct transform sums in another order than the fast one: the eight
+  // values agree within rounding.
+  FingerData d = MakeSample();
+  d.roi256.image = RandomPlane(256, 256, 9);
+  ClImage src;
+  src.Create(ClImage::eDouble64, 256, 256, 1, 0, 0);
+  double* s = reinterpret_cast<double*>(src.Data());
+  for (size_t i = 0; i < d.roi256.image.px.size(); ++i) {
+    s[i] = d.roi256.image.px[i];
+  }
+  ClImage spectrum;
+  Fourier::ClIpFourier2 fourier;
+  ASSERT_EQ(0, fourier.Execute(&src, &spectrum));
+  const double* f = reinterpret_cast<const double*>(spectrum.Data());
+  std::vector<double> magnitude(256 * 129);
+  for (size_t i = 0; i < magnitude.size(); ++i) {
+    magnitude[i] = std::sqrt(f[2 * i] * f[2 * i] + f[2 * i + 1] * f[2 * i + 1]);
+  }
+  const std::vector<double> expected = FdRef::RefRidgeSpectrumFromMagnitudes(magnitude);
+  const std::vector<double> raw = FdRef::RefRidgeSpectrumRaw(d);
+  for (int u = 0; u < 8; ++u) EXPECT_NEAR(expected[u], raw[u], 1e-9) << u;
+}
+
 TEST(RefExtractors2Helpers, SpectrumOfAConstant) {
   const std::vector<std::complex<double>> f = FdRef::RefHalfSpectrum(MakePlane(8, 6, 5));
   EXPECT_DOUBLE_EQ(5.0 * 8 * 6, f[0].real());
