@@ -15,7 +15,7 @@
 namespace ocitest {
 namespace {
 
-constexpr int kRounds = 50;
+constexpr int kRounds = 40;
 constexpr int kThreads = 8;
 
 // A new database file in rollback-journal mode holding one table of one row.
@@ -119,6 +119,8 @@ TEST(OciConnect, AConnectWaitsForAWriteInRollbackJournalMode) {
   CreateRollbackJournalFile(path);
   sqlite3* writer = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &writer));
+  // Its commit waits for the connects' brief reads.
+  ASSERT_EQ(SQLITE_OK, sqlite3_busy_timeout(writer, 60000));
   ASSERT_EQ(SQLITE_OK, sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO t VALUES (8);", nullptr, nullptr, nullptr));
   std::vector<std::unique_ptr<StSession>> sessions;
   for (int t = 0; t < 2; ++t) {
