@@ -44,11 +44,17 @@ void ClAsynchronFGChannel::StopCapture() {
 }
 
 void ClAsynchronFGChannel::PauseCapture(bool pause) {
+  ChangeCaptureState(pause);
+}
+
+void ClAsynchronFGChannel::ChangeCaptureState(bool pause) {
   if (!m_pThread) return;
-  if (!pause)
-    m_pThread->SetState(ClCaptureThreadControl::eRunning);
-  else if (m_pThread->GetState() != ClCaptureThreadControl::eStopped)
-    m_pThread->SetState(ClCaptureThreadControl::ePaused);
+  // A stop may set the state at any moment (a callback pausing while the host
+  // stops): only running and paused are exchanged, so the stop always holds.
+  if (pause)
+    m_pThread->ChangeState(ClCaptureThreadControl::eRunning, ClCaptureThreadControl::ePaused);
+  else
+    m_pThread->ChangeState(ClCaptureThreadControl::ePaused, ClCaptureThreadControl::eRunning);
 }
 
 std::unique_ptr<ClCaptureThreadControl> ClAsynchronFGChannel::CreateCaptureThread(const ClCaptureCallbacks& callbacks) {

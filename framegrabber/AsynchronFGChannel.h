@@ -21,6 +21,8 @@ class ClAsynchronFGChannel : public ClFGChannel {
                     FGErrorCallback error, FGMessageCallback message, void* context) override;
   // Joins and releases the capture thread, if any.
   void StopCapture() override;
+  // Pause turns a running capture paused, resume a paused one running; a
+  // stopped capture stays stopped.
   void PauseCapture(bool pause) override;
   void SetPreviewMode(bool) override {}
   // True when called from this channel's own capture thread (a callback).
@@ -32,6 +34,8 @@ class ClAsynchronFGChannel : public ClFGChannel {
   virtual std::unique_ptr<ClCaptureThreadControl> CreateCaptureThread(const ClCaptureCallbacks& callbacks);
 
   ClCaptureThreadControl* CaptureThread() const { return m_pThread.get(); }
+  // The state change of PauseCapture, if there is a capture thread.
+  void ChangeCaptureState(bool pause);
   // True on the capture thread once a stop has been asked for.
   bool IsStopRequested() const;
   void SetCaptureThread(std::unique_ptr<ClCaptureThreadControl> thread) { m_pThread = std::move(thread); }

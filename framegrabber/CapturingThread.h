@@ -27,6 +27,7 @@ class ClCapturingThread : public CXNBWorkerThread, public ClCaptureThreadControl
 
   int32_t GetState() const override { return m_nState.load(); }
   void SetState(int32_t state) override { m_nState.store(state); }
+  bool ChangeState(int32_t from, int32_t to) override { return m_nState.compare_exchange_strong(from, to); }
   // From the capture thread itself: ClPVException code 65. Otherwise stops
   // and waits.
   int32_t Join() override;

@@ -178,15 +178,18 @@ int32_t ClKT10Channel::GrabFrame(int32_t mode, uint8_t*, uint8_t* pixels, int32_
     const CKTLib& lib = CKTLib::Instance();
     const CKTLib::StopRequest stop = [this] { return IsStopRequested(); };
     m_bNewFrame = false;
+    // The grab's pair is built here and published whole at its end: a reader
+    // sees the previous grab's pair until then. Only this thread writes it.
     int32_t status = LoadFrameInfo().nStatus;
-    StoreFrameInfo(0.0, status);
     double value = 0.0;
     bool newFrame = false;
+    bool grabbed = true;
     int32_t r = 0;
     VLM_KT_FRAME_INFO_ST info{};
     switch (mode) {
       case kFGModeLive:
-        if (lib.GetImage(*scanner, pixels, &info, stop)) {
+        grabbed = lib.GetImage(*scanner, pixels, &info, stop);
+        if (grabbed) {
           value = info.dValue;
           status = info.nStatus;
           r = status;
@@ -194,7 +197,8 @@ int32_t ClKT10Channel::GrabFrame(int32_t mode, uint8_t*, uint8_t* pixels, int32_
         break;
       case kFGModePreview:
       case kFGModePreviewAutoDetect:
-        if (lib.GetPreviewImageInfo(*scanner, pixels, &info, stop)) {
+        grabbed = lib.GetPreviewImageInfo(*scanner, pixels, &info, stop);
+        if (grabbed) {
           value = info.dValue;
           status = info.nStatus;
           newFrame = mode == kFGModePreviewAutoDetect && info.nFlag != 0;
@@ -214,8 +218,14 @@ int32_t ClKT10Channel::GrabFrame(int32_t mode, uint8_t*, uint8_t* pixels, int32_
       default:
         break;
     }
+    const bool keepInfo = m_bKeepInfo.load();
+    if (!grabbed) {
+      // A stop cut the grab short: no new frame, no new information.
+      if (!keepInfo) StoreFrameInfo(0.0, 0);
+      return 0;
+    }
     if (status == VLM_KT_E_NOT_READY) r = VLM_KT_E_NOT_READY;
-    if (!m_bKeepInfo.load() && mode != kFGModeRolled) {
+    if (!keepInfo && mode != kFGModeRolled) {
       status = 0;
       value = 0.0;
     }
@@ -381,17 +391,15 @@ void ClKT10Channel::PauseCapture(bool pause) {
   Translated([&] {
     const std::shared_ptr<CKTScanner> scanner = Scanner();
     const CKTLib& lib = CKTLib::Instance();
-    ClCaptureThreadControl* thread = CaptureThread();
     if (pause) {
-      if (thread != nullptr && thread->GetState() != ClCaptureThreadControl::eStopped)
-        thread->SetState(ClCaptureThreadControl::ePaused);
+      ChangeCaptureState(true);
       lib.SetCaptureMode(*scanner, kScannerModeIdle);
       scanner->SetIdle(true);
     } else {
       const int32_t mode = m_nScannerMode.load();
       lib.SetCaptureMode(*scanner, mode);
       scanner->SetIdle(mode == kScannerModeIdle);
-      if (thread != nullptr) thread->SetState(ClCaptureThreadControl::eRunning);
+      ChangeCaptureState(false);
     }
   });
 }

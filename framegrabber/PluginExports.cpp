@@ -87,13 +87,20 @@ std::shared_ptr<ClFGChannel> FirstChannel(int32_t* code) {
 }  // namespace
 
 ClFramegrabber* GetFrameGrabber() {
+  bool creating = false;
+  uint32_t useCount = 0;
   try {
     if (IsCaptureCallback()) return RefusedInCallback();
     static StProcessDetach s_detach;
     if (s_pCurrent != nullptr) DestroyFrameGrabber();
+    useCount = CKTLib::UseCount();
+    creating = true;
     s_pCurrent = CreateFrameGrabber();
     return s_pCurrent;
   } catch (...) {
+    // This stand-in is never current, so no DestroyFrameGrabber gives back
+    // the use of the scanner library that the creation took.
+    if (creating && CKTLib::UseCount() > useCount) CKTLib::ReleaseScannerLibrary();
     static ClDummyFramegrabber noMemory(kFGNotInitialized, "memory allocation failed");
     return &noMemory;
   }

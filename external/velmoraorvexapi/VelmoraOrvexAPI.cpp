@@ -226,7 +226,8 @@ int32_t VlmKTGetRollImageInfo(VLM_KT_HANDLE scanner, uint8_t* pixels, int32_t ki
   StDevice* device = Enter(call, scanner, &status);
   if (device == nullptr) return status;
   if (pixels == nullptr || kind != VLM_KT_ROLL_WITH_STATUS || rollStatus == nullptr) return VLM_KT_E_INVALID_PARAMETER;
-  if (device->captureMode != VLM_KT_MODE_ROLLED) return VLM_KT_E_INVALID_STATE;
+  if (device->captureMode != VLM_KT_MODE_ROLLED && device->captureMode != VLM_KT_MODE_KEEP_INFO)
+    return VLM_KT_E_INVALID_STATE;
   return Sim().Grab(call, device, EGrab::eRoll, pixels, nullptr, rollStatus);
 }
 

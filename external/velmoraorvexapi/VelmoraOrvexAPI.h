@@ -35,10 +35,12 @@ extern "C" {
 #define VLM_KT_ROLL_END_FIRST (-805)
 #define VLM_KT_ROLL_END_LAST (-801)
 
-/* Capture modes of VlmKTSetCaptureMode. */
+/* Capture modes of VlmKTSetCaptureMode. Images and previews are served in
+   every mode; rolls (VlmKTGetRollImageInfo) only in VLM_KT_MODE_ROLLED and
+   VLM_KT_MODE_KEEP_INFO, other modes answer VLM_KT_E_INVALID_STATE. */
 #define VLM_KT_MODE_AUTO_DETECT 0 /* preview; the information flag marks a newly placed finger */
 #define VLM_KT_MODE_ROLLED 1
-#define VLM_KT_MODE_KEEP_INFO 2
+#define VLM_KT_MODE_KEEP_INFO 2 /* every frame kind, rolls included */
 #define VLM_KT_MODE_IDLE 3
 #define VLM_KT_MODE_LIVE 4
 #define VLM_KT_MODE_PREVIEW 5

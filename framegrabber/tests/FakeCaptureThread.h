@@ -18,6 +18,7 @@ class FakeCaptureThread : public Vlm::pv::ClCaptureThreadControl {
   }
   int32_t GetState() const override { return m_state.load(); }
   void SetState(int32_t state) override { m_state = state; }
+  bool ChangeState(int32_t from, int32_t to) override { return m_state.compare_exchange_strong(from, to); }
   int32_t Join() override {
     m_state = eStopped;
     if (m_worker.joinable()) m_worker.join();

@@ -221,6 +221,37 @@ TEST_F(PluginCaptureMtTest, RolledCaptureDeliversEachFinishedRollOnce) {
   EXPECT_EQ(0, status);  // of the last finished roll
 }
 
+TEST_F(PluginCaptureMtTest, RolledCaptureWithKeptInformationDeliversTheRollAndKeepsItsStatus) {
+  ASSERT_EQ(0, fg->SetProperty(1, 6, 1));
+  // A roll that ends with a condition, then rolls that never end.
+  std::vector<VlmKTSimRollStep> steps{{0, 3}, {0, -803}};
+  steps.resize(200, VlmKTSimRollStep{0, 5});
+  ASSERT_EQ(0, sim.VlmKTSim_ScriptRoll(steps.data(), static_cast<uint32_t>(steps.size())));
+  Recorder r;
+  int32_t modeWhileCapturing = -1;  // capture thread only until the stop
+  r.onFrame = [&](const uint8_t*) {
+    VlmKTSimScannerState state{};
+    sim.VlmKTSim_GetScannerState("KT10S0000001", &state);
+    modeWhileCapturing = state.captureMode;
+  };
+  ASSERT_EQ(0, Start(2, r));
+  // Either the roll arrives or the capture ends.
+  for (int i = 0; i < 1000 && r.Count("data 2 800x752") == 0 && r.Count("finished") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(0, fg->StopCapture(1));
+  const std::vector<std::string> events = r.Events();
+  ExpectFramed(events);
+  EXPECT_EQ(1u, r.Count("data 2 800x752"));
+  for (const std::string& e : events) EXPECT_NE(0u, e.find("error")) << e;
+  EXPECT_EQ(2, modeWhileCapturing);  // the mode that keeps the information
+  double info[2] = {};
+  ASSERT_EQ(0, plugin.FGCurrentFrameInfo(0, 1, 1, info));
+  int32_t status = 0;
+  std::memcpy(&status, &info[1], sizeof(status));
+  EXPECT_EQ(-803, status);  // of the finished roll, kept while the next one rolls
+  EXPECT_EQ(0.0, info[0]);
+}
+
 TEST_F(PluginCaptureMtTest, ResumingARolledCaptureDropsOneGrab) {
   Recorder r;
   std::vector<uint32_t> grabOfFrame;  // capture thread only until the stop

@@ -2,8 +2,10 @@
 #include "external/oci/src/oci_call.h"
 #include "external/oci/src/oci_dates.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using namespace oci;
 
@@ -13,6 +15,19 @@ constexpr sb4 kMaxDatabaseName = 4096;
 // How long a session waits for a lock that another session holds; sessions
 // hold the write lock only for the length of one statement.
 constexpr int kBusyTimeoutMs = 120000;
+
+// Runs one statement of the connect, repeated while SQLite answers busy
+// until the busy timeout has passed: some locks are refused at once without
+// the busy handler, among them the one that switching the journal mode needs
+// while other connections read the file.
+int execWithinBusyTimeout(sqlite3* db, const char* sql) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 // Opens the database file in write-ahead logging mode (readers and the one
 // writer do not block each other) and gives it the one-row table dual (a
@@ -24,10 +39,10 @@ sqlite3* openDatabase(const std::string& name, Diagnostics& diag) {
   int rc =
       sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = execWithinBusyTimeout(db, "SELECT count(*) FROM sqlite_master");
   // A file that cannot change its mode (in memory, read-only) keeps it.
   if (rc == SQLITE_OK) {
-    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    rc = execWithinBusyTimeout(db, "PRAGMA journal_mode=WAL");
     if (rc == SQLITE_READONLY) rc = SQLITE_OK;
   }
   if (rc == SQLITE_OK)

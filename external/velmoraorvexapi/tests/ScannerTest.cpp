@@ -202,6 +202,38 @@ TEST_F(ScannerTest, RolledCaptureRunsItsRollStatusesAndRevealsTheFinger) {
   EXPECT_LE(dark[3], dark[6]);
 }
 
+TEST_F(ScannerTest, RollsAreServedInTheRolledAndTheKeepInformationModes) {
+  Open();
+  int32_t w = 0, h = 0;
+  ASSERT_EQ(0, api.VlmKTGetRollImageSize(handle, &w, &h));
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
+  const struct {
+    int32_t mode;
+    int32_t expected;
+  } cases[] = {{VLM_KT_MODE_AUTO_DETECT, VLM_KT_E_INVALID_STATE},
+               {VLM_KT_MODE_ROLLED, VLM_KT_OK},
+               {VLM_KT_MODE_KEEP_INFO, VLM_KT_OK},
+               {VLM_KT_MODE_IDLE, VLM_KT_E_INVALID_STATE},
+               {VLM_KT_MODE_LIVE, VLM_KT_E_INVALID_STATE},
+               {VLM_KT_MODE_PREVIEW, VLM_KT_E_INVALID_STATE}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(0, api.VlmKTSetCaptureMode(handle, c.mode));
+    int32_t s = 99;
+    EXPECT_EQ(c.expected, api.VlmKTGetRollImageInfo(handle, pixels.data(), 3, &s)) << c.mode;
+  }
+  // In the keep-information mode a roll runs its statuses as in the rolled mode.
+  ASSERT_EQ(0, api.VlmKTSetCaptureMode(handle, VLM_KT_MODE_KEEP_INFO));
+  const VlmKTSimRollStep steps[] = {{0, 2}, {0, -804}, {0, 0}};
+  ASSERT_EQ(0, api.VlmKTSim_ScriptRoll(steps, 3));
+  std::vector<int32_t> statuses;
+  for (int i = 0; i < 3; ++i) {
+    int32_t s = 99;
+    ASSERT_EQ(0, api.VlmKTGetRollImageInfo(handle, pixels.data(), 3, &s));
+    statuses.push_back(s);
+  }
+  EXPECT_EQ((std::vector<int32_t>{2, -804, 0}), statuses);
+}
+
 TEST_F(ScannerTest, ScriptsDecideResultsInformationAndRollStatuses) {
   Open();
   ASSERT_EQ(0, api.VlmKTSetCaptureMode(handle, VLM_KT_MODE_KEEP_INFO));
