@@ -1,8 +1,10 @@
 // Output correction of the finger reference.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "zulivedetection/tests/reference/FingerReference.h"
+#include "zulivedetection/tests/reference/RefCorrectionTables.h"
 
 namespace FdRef {
 
@@ -20,6 +22,14 @@ std::vector<double> Correct(const std::vector<double>& raw, const FingerData& da
     corrected[i] = c;
   }
   return corrected;
+}
+
+ExtractorValues WithCorrection(std::vector<double> raw, const FingerData& data, int extractor, int mode) {
+  ExtractorValues values;
+  values.raw = std::move(raw);
+  values.corrected =
+      Correct(values.raw, data, CorrectionTable(extractor, mode, false), CorrectionTable(extractor, mode, true));
+  return values;
 }
 
 }  // namespace FdRef

@@ -55,6 +55,10 @@ struct ExtractorValues {
   std::vector<double> corrected;
 };
 
+// The raw values of extractor index 0..9 (driver order) with their
+// correction through that extractor's tables for the mode.
+ExtractorValues WithCorrection(std::vector<double> raw, const FingerData& data, int extractor, int mode);
+
 // The ten extractors, in the driver's order; mode selects the weight tables.
 ExtractorValues RefVariousBasicFeatures(const FingerData& data, int mode);  // 8 values
 ExtractorValues RefQuarnValues(const FingerData& data, int mode);           // 3
