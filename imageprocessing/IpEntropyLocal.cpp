@@ -51,43 +51,45 @@ double ExactBits(const int32_t* bins, double count, const double* fullTerms, dou
 // Moves the window one column on: the samples of column `leaving` (none for
 // -1) leave it and those of column `entering` (none for -1) enter it, row by
 // row, each row's leaving sample first, so that no count ever exceeds the
-// window's samples. Returns the change of the sum of c ln c. The two columns
-// are walked in one loop with separate sums: a run of equal samples in one
-// column then waits on its own count only, not on the other column's.
+// window's samples. Returns the change of the sum of c ln c. Both columns,
+// each as its upper and lower half, are walked in one loop with separate
+// sums: a run of equal samples then waits on its own quarter's counts only.
 inline double SlideColumn(const unsigned char* window, std::ptrdiff_t stride, int rows, int leaving, int entering,
                           int32_t* bins, const double* step) {
   double in0 = 0.0;
   double in1 = 0.0;
   double out0 = 0.0;
   double out1 = 0.0;
-  int r = 0;
+  // The upper and the lower half of each column side by side.
+  const int half = rows / 2;
+  const std::ptrdiff_t lower = half * stride;
   if (leaving >= 0 && entering >= 0) {
     const unsigned char* l = window + leaving;
     const unsigned char* e = window + entering;
-    for (; r + 2 <= rows; r += 2, l += 2 * stride, e += 2 * stride) {
+    for (int r = 0; r < half; ++r, l += stride, e += stride) {
       out0 += step[--bins[l[0]]];
       in0 += step[bins[e[0]]++];
-      out1 += step[--bins[l[stride]]];
-      in1 += step[bins[e[stride]]++];
+      out1 += step[--bins[l[lower]]];
+      in1 += step[bins[e[lower]]++];
     }
-    if (r < rows) {
-      out0 += step[--bins[*l]];
-      in0 += step[bins[*e]++];
+    if (rows % 2 != 0) {
+      out0 += step[--bins[l[lower]]];
+      in0 += step[bins[e[lower]]++];
     }
   } else if (leaving >= 0) {
     const unsigned char* l = window + leaving;
-    for (; r + 2 <= rows; r += 2, l += 2 * stride) {
+    for (int r = 0; r < half; ++r, l += stride) {
       out0 += step[--bins[l[0]]];
-      out1 += step[--bins[l[stride]]];
+      out1 += step[--bins[l[lower]]];
     }
-    if (r < rows) out0 += step[--bins[*l]];
+    if (rows % 2 != 0) out0 += step[--bins[l[lower]]];
   } else if (entering >= 0) {
     const unsigned char* e = window + entering;
-    for (; r + 2 <= rows; r += 2, e += 2 * stride) {
+    for (int r = 0; r < half; ++r, e += stride) {
       in0 += step[bins[e[0]]++];
-      in1 += step[bins[e[stride]]++];
+      in1 += step[bins[e[lower]]++];
     }
-    if (r < rows) in0 += step[bins[*e]++];
+    if (rows % 2 != 0) in0 += step[bins[e[lower]]++];
   }
   return (in0 + in1) - (out0 + out1);
 }
