@@ -1,10 +1,11 @@
-# Subtraction, inversion, conversion to float and the inverse Fourier
-# transform beside an anchor measured in the same run: OpenCV (one thread)
-# and FFTW 3, each where it is installed. Neither is a dependency of a library.
+# Subtraction, AND, XOR, inversion, conversion to float, histogram
+# equalisation and the inverse Fourier transform beside an anchor measured in
+# the same run: OpenCV (one thread) and FFTW 3, each where it is installed.
+# Neither is a dependency of a library.
 if(TARGET benchmark::benchmark AND TARGET imageprocessing)
   add_executable(bench_operators_vs_a ${CMAKE_CURRENT_LIST_DIR}/operators_vs_a.cpp)
-  target_link_libraries(bench_operators_vs_a PRIVATE imageprocessing benchmark::benchmark)
-  find_package(OpenCV QUIET COMPONENTS core)
+  target_link_libraries(bench_operators_vs_a PRIVATE imageprocessing vlm_synthetic benchmark::benchmark)
+  find_package(OpenCV QUIET COMPONENTS core imgproc)
   if(OpenCV_FOUND)
     target_compile_definitions(bench_operators_vs_a PRIVATE VLM_BENCH_OPENCV=1)
     target_include_directories(bench_operators_vs_a SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})

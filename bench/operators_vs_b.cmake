@@ -3,7 +3,7 @@
 # plain sliding-histogram entropy written in the benchmark.
 if(TARGET benchmark::benchmark AND TARGET imageprocessing)
   add_executable(bench_operators_vs_b ${CMAKE_CURRENT_LIST_DIR}/operators_vs_b.cpp)
-  target_link_libraries(bench_operators_vs_b PRIVATE imageprocessing benchmark::benchmark)
+  target_link_libraries(bench_operators_vs_b PRIVATE imageprocessing vlm_synthetic benchmark::benchmark)
   find_package(OpenCV QUIET COMPONENTS core imgproc)
   if(OpenCV_FOUND)
     target_compile_definitions(bench_operators_vs_b PRIVATE VLM_BENCH_OPENCV=1)

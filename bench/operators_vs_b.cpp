@@ -3,7 +3,8 @@
 // "<case>/ours" and "<case>/anchor". The anchors are OpenCV with one thread
 // (erode / dilate with a rectangle, blur, connectedComponents, copyMakeBorder;
 // built only where OpenCV is found) and, for local entropy, a plain sliding
-// histogram that updates the entering and leaving samples.
+// histogram that updates the entering and leaving samples, whose bytes are
+// compared with ours before timing.
 
 #include <benchmark/benchmark.h>
 
@@ -13,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "external/skerrow/tests/SyntheticImages.h"
 #include "imageprocessing/IpEntropyLocal.h"
 #include "imageprocessing/IpFilterMax.h"
 #include "imageprocessing/IpFilterMid.h"
 #include "imageprocessing/IpFilterMin.h"
 #include "imageprocessing/IpImageExtension.h"
 #include "imageprocessing/IpLabeling.h"
+#include "synthetic/SyntheticFingerprint.h"
 #include "zutools/FpImage.h"
 
 #if defined(VLM_BENCH_OPENCV)
@@ -29,8 +30,13 @@
 
 namespace {
 
+// One finger filling most of the image.
 void MakeFinger(ClImage& image, int width, int height) {
-  const std::vector<uint8_t> pixels = skerrow_test::FingerprintLike(width, height);
+  VlmSynthetic::StOptions options;
+  options.nWidth = width;
+  options.nHeight = height;
+  options.eVariant = VlmSynthetic::EVariant::eFullWindow;
+  const std::vector<uint8_t> pixels = VlmSynthetic::Generate(options).aPixels;
   image.Create(ClImage::eUInt8, width, height, 1, 19685, 19685);
   for (int y = 0; y < height; ++y) {
     std::memcpy(image.Data() + static_cast<size_t>(y) * image.LineBytes(), &pixels[static_cast<size_t>(y) * width],
@@ -221,28 +227,71 @@ void SlidingHistogramEntropy(const ClImage& in, std::vector<uint8_t>& out, int s
   }
 }
 
-void RegisterEntropy() {
-  for (int s : {15, 63}) {
-    const std::string caseName = "entropy_320x480_s" + std::to_string(s);
-    benchmark::RegisterBenchmark((caseName + "/ours").c_str(), [s](benchmark::State& state) {
-      ClImage in;
-      MakeFinger(in, 320, 480);
-      ClImage out;
-      ClIpEntropyLocal entropy;
-      entropy.m_nInFilterSize = s;
-      for (auto _ : state) benchmark::DoNotOptimize(entropy.Execute(&in, &out));
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((caseName + "/anchor").c_str(), [s](benchmark::State& state) {
-      ClImage in;
-      MakeFinger(in, 320, 480);
-      std::vector<uint8_t> out;
-      for (auto _ : state) {
-        SlidingHistogramEntropy(in, out, s);
-        benchmark::DoNotOptimize(out.data());
+// The 320 x 480 finger, or its 80 x 120 image of 4 x 4 block means as the
+// score request takes the entropy of it.
+void MakeEntropyInput(ClImage& image, int width) {
+  if (width == 320) {
+    MakeFinger(image, 320, 480);
+    return;
+  }
+  ClImage finger;
+  MakeFinger(finger, 320, 480);
+  image.Create(ClImage::eUInt8, 80, 120, 1, 19685, 19685);
+  for (int by = 0; by < 120; ++by) {
+    for (int bx = 0; bx < 80; ++bx) {
+      int sum = 0;
+      for (int j = 0; j < 4; ++j) {
+        const uint8_t* row = finger.Data() + static_cast<size_t>(4 * by + j) * finger.LineBytes() + 4 * bx;
+        for (int i = 0; i < 4; ++i) sum += row[i];
       }
-    })->Unit(benchmark::kMicrosecond);
+      image.Data()[static_cast<size_t>(by) * image.LineBytes() + bx] = static_cast<uint8_t>(sum / 16);
+    }
   }
 }
+
+// Before timing, the anchor's bytes are compared with ours; a difference
+// fails the case.
+void RegisterEntropy() {
+  for (int width : {80, 320}) {
+    for (int s : {15, 31, 63}) {
+      const int height = width * 3 / 2;
+      const std::string caseName =
+          "entropy_" + std::to_string(width) + "x" + std::to_string(height) + "_s" + std::to_string(s);
+      benchmark::RegisterBenchmark((caseName + "/ours").c_str(), [s, width](benchmark::State& state) {
+        ClImage in;
+        MakeEntropyInput(in, width);
+        ClImage out;
+        ClIpEntropyLocal entropy;
+        entropy.m_nInFilterSize = s;
+        for (auto _ : state) benchmark::DoNotOptimize(entropy.Execute(&in, &out));
+      })->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark((caseName + "/anchor").c_str(), [s, width](benchmark::State& state) {
+        ClImage in;
+        MakeEntropyInput(in, width);
+        std::vector<uint8_t> out;
+        ClImage ours;
+        ClIpEntropyLocal entropy;
+        entropy.m_nInFilterSize = s;
+        entropy.Execute(&in, &ours);
+        SlidingHistogramEntropy(in, out, s);
+        for (int y = 0; y < in.Height(); ++y) {
+          if (std::memcmp(ours.Data() + static_cast<size_t>(y) * ours.LineBytes(),
+                          &out[static_cast<size_t>(y) * in.Width()], static_cast<size_t>(in.Width())) != 0) {
+            state.SkipWithError("the anchor's bytes differ from ours");
+            return;
+          }
+        }
+        for (auto _ : state) {
+          SlidingHistogramEntropy(in, out, s);
+          benchmark::DoNotOptimize(out.data());
+        }
+      })->Unit(benchmark::kMicrosecond);
+    }
+  }
+}
+
+// The colour of the constant border (the other modes ignore it).
+constexpr uint8_t kBorderColor = 200;
 
 void RegisterExtension() {
   struct StMode {
@@ -251,11 +300,13 @@ void RegisterExtension() {
     int border;  // OpenCV's border type
   };
 #if defined(VLM_BENCH_OPENCV)
-  const StMode modes[] = {{"reflection", ClIpImageExtension::ExtendBorderReflection, cv::BORDER_REFLECT_101},
+  const StMode modes[] = {{"color", ClIpImageExtension::ExtendSetColor, cv::BORDER_CONSTANT},
+                          {"reflection", ClIpImageExtension::ExtendBorderReflection, cv::BORDER_REFLECT_101},
                           {"periodic", ClIpImageExtension::ExtendBorderPeriodic, cv::BORDER_WRAP},
                           {"continuation", ClIpImageExtension::ExtendBorderContinue, cv::BORDER_REPLICATE}};
 #else
-  const StMode modes[] = {{"reflection", ClIpImageExtension::ExtendBorderReflection, 0},
+  const StMode modes[] = {{"color", ClIpImageExtension::ExtendSetColor, 0},
+                          {"reflection", ClIpImageExtension::ExtendBorderReflection, 0},
                           {"periodic", ClIpImageExtension::ExtendBorderPeriodic, 0},
                           {"continuation", ClIpImageExtension::ExtendBorderContinue, 0}};
 #endif
@@ -268,6 +319,7 @@ void RegisterExtension() {
       ClIpImageExtension extension;
       extension.m_bToPowerOfTwo = true;
       extension.m_eExtensionMode = m.mode;
+      extension.m_ucColor = kBorderColor;
       for (auto _ : state) benchmark::DoNotOptimize(extension.Execute(&in, &out));
     })->Unit(benchmark::kMicrosecond);
 #if defined(VLM_BENCH_OPENCV)
@@ -277,7 +329,7 @@ void RegisterExtension() {
       const cv::Mat src = Wrap(in);
       cv::Mat dst;
       for (auto _ : state) {
-        cv::copyMakeBorder(src, dst, 16, 16, 96, 96, m.border);
+        cv::copyMakeBorder(src, dst, 16, 16, 96, 96, m.border, cv::Scalar(kBorderColor));
         benchmark::DoNotOptimize(dst.data);
       }
     })->Unit(benchmark::kMicrosecond);

@@ -6,13 +6,20 @@
 
 #include "external/skerrow/Skerrow.h"
 #include "external/skerrow/tests/SyntheticImages.h"
+#include "synthetic/SyntheticFingerprint.h"
 
 namespace {
 
 constexpr int kSide = 1600;
 
+// Four fingers, or gentle gradients and broad blobs.
 const std::vector<uint8_t>& Image(int kind) {
-  static const std::vector<uint8_t> ridges = skerrow_test::FingerprintLike(kSide, kSide);
+  static const std::vector<uint8_t> ridges = [] {
+    VlmSynthetic::StOptions options;
+    options.nWidth = kSide;
+    options.nHeight = kSide;
+    return VlmSynthetic::Generate(options).aPixels;
+  }();
   static const std::vector<uint8_t> smooth = skerrow_test::Smooth(kSide, kSide);
   return kind == 0 ? ridges : smooth;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "imageprocessing/IpBitwiseRows.h"
 #include "imageprocessing/SampleTypes.h"
 #include "zutools/Exception.h"
 #include "zutools/StatusCodes.h"
@@ -76,19 +77,23 @@ void ClIpAnd::AndSamples(const ClImage* in1, const ClImage* in2, ClImage* out, c
   T* const outSamples = reinterpret_cast<T*>(out->Data()) + region.nOffsetOut;
   const int planes1 = region.nPlanes1;
   const std::ptrdiff_t pixels = region.nWidth;
+  if (planes1 == region.nPlanes2) {
+    // Bit by bit: one pass over the bytes of each row.
+    constexpr std::ptrdiff_t kBytes = sizeof(T);
+    IpBitwiseRows::Combine(IpBitwiseRows::EOperation::eAnd, reinterpret_cast<const uint8_t*>(in1Samples),
+                           kBytes * region.nStride1, reinterpret_cast<const uint8_t*>(in2Samples),
+                           kBytes * region.nStride2, reinterpret_cast<uint8_t*>(outSamples), kBytes * region.nStrideOut,
+                           kBytes * pixels * planes1, region.nHeight);
+    return;
+  }
   for (int r = 0; r < region.nHeight; ++r) {
     const T* a = in1Samples + static_cast<std::ptrdiff_t>(r) * region.nStride1;
     const T* b = in2Samples + static_cast<std::ptrdiff_t>(r) * region.nStride2;
     T* o = outSamples + static_cast<std::ptrdiff_t>(r) * region.nStrideOut;
-    if (planes1 == region.nPlanes2) {
-      const std::ptrdiff_t samples = pixels * planes1;
-      for (std::ptrdiff_t i = 0; i < samples; ++i) o[i] = static_cast<T>(a[i] & b[i]);
-    } else {
-      // A one-plane mask over every plane of the pixel, the fourth included.
-      for (std::ptrdiff_t j = 0; j < pixels; ++j) {
-        const T mask = b[j];
-        for (int c = 0; c < planes1; ++c) o[j * planes1 + c] = static_cast<T>(a[j * planes1 + c] & mask);
-      }
+    // A one-plane mask over every plane of the pixel, the fourth included.
+    for (std::ptrdiff_t j = 0; j < pixels; ++j) {
+      const T mask = b[j];
+      for (int c = 0; c < planes1; ++c) o[j * planes1 + c] = static_cast<T>(a[j * planes1 + c] & mask);
     }
   }
 }

@@ -48,6 +48,52 @@ double ExactBits(const int32_t* bins, double count, const double* fullTerms, dou
   return -sum / ln2;
 }
 
+// Moves the window one column on: the samples of column `leaving` (none for
+// -1) leave it and those of column `entering` (none for -1) enter it, row by
+// row, each row's leaving sample first, so that no count ever exceeds the
+// window's samples. Returns the change of the sum of c ln c. Both columns,
+// each as its upper and lower half, are walked in one loop with separate
+// sums: a run of equal samples then waits on its own quarter's counts only.
+inline double SlideColumn(const unsigned char* window, std::ptrdiff_t stride, int rows, int leaving, int entering,
+                          int32_t* bins, const double* step) {
+  double in0 = 0.0;
+  double in1 = 0.0;
+  double out0 = 0.0;
+  double out1 = 0.0;
+  // The upper and the lower half of each column side by side.
+  const int half = rows / 2;
+  const std::ptrdiff_t lower = half * stride;
+  if (leaving >= 0 && entering >= 0) {
+    const unsigned char* l = window + leaving;
+    const unsigned char* e = window + entering;
+    for (int r = 0; r < half; ++r, l += stride, e += stride) {
+      out0 += step[--bins[l[0]]];
+      in0 += step[bins[e[0]]++];
+      out1 += step[--bins[l[lower]]];
+      in1 += step[bins[e[lower]]++];
+    }
+    if (rows % 2 != 0) {
+      out0 += step[--bins[l[lower]]];
+      in0 += step[bins[e[lower]]++];
+    }
+  } else if (leaving >= 0) {
+    const unsigned char* l = window + leaving;
+    for (int r = 0; r < half; ++r, l += stride) {
+      out0 += step[--bins[l[0]]];
+      out1 += step[--bins[l[lower]]];
+    }
+    if (rows % 2 != 0) out0 += step[--bins[l[lower]]];
+  } else if (entering >= 0) {
+    const unsigned char* e = window + entering;
+    for (int r = 0; r < half; ++r, e += stride) {
+      in0 += step[bins[e[0]]++];
+      in1 += step[bins[e[lower]]++];
+    }
+    if (rows % 2 != 0) in0 += step[bins[e[lower]]++];
+  }
+  return (in0 + in1) - (out0 + out1);
+}
+
 }  // namespace
 
 ClIpEntropyLocal::ClIpEntropyLocal() : m_nInFilterSize(15), m_nHalfSize(0) {
@@ -131,6 +177,7 @@ void ClIpEntropyLocal::Compute(const ClImage& in, ClImage& out) {
   const double full = n;
   const double ln2 = std::log(2.0);
   const double lnFull = std::log(full);
+  const double perBit = 1.0 / ln2;
   const double* terms = m_EntropyTerms.m_pData;
 
   out.Create(ClImage::eUInt8, width, height, 1, 0, 0);
@@ -182,29 +229,21 @@ void ClIpEntropyLocal::Compute(const ClImage& in, ClImage& out) {
     unsigned char* result = out.Data() + y * outStride;
     double count = -1.0;
     double lnCount = 0.0;
+    double perSample = 0.0;
     for (int x = 0; x < width; ++x) {
-      if (x > 0) {
-        // Leaving first: no count ever exceeds the window's samples.
-        double leaving[4] = {};
-        double entering[4] = {};
-        if (x - h - 1 >= 0) {
-          const unsigned char* p = window + (x - h - 1);
-          for (int r = 0; r < rows; ++r, p += inStride) leaving[r & 3] += step[--bins[*p]];
-        }
-        if (x + h < width) {
-          const unsigned char* p = window + (x + h);
-          for (int r = 0; r < rows; ++r, p += inStride) entering[r & 3] += step[bins[*p]++];
-        }
-        sum += ((entering[0] + entering[1]) + (entering[2] + entering[3])) -
-               ((leaving[0] + leaving[1]) + (leaving[2] + leaving[3]));
-      }
+      if (x > 0)
+        sum += SlideColumn(window, inStride, rows, x - h - 1 >= 0 ? x - h - 1 : -1, x + h < width ? x + h : -1, bins,
+                           step.get());
       const int cols = std::min(width - 1, x + h) - std::max(0, x - h) + 1;
       const double samples = static_cast<double>(rows) * cols;
       if (samples != count) {
         count = samples;
         lnCount = std::log(count);
+        perSample = 1.0 / count;
       }
-      const double bits = (lnCount - sum / count) / ln2;
+      // Products instead of quotients: a few units in the last place more,
+      // far inside the margin.
+      const double bits = (lnCount - sum * perSample) * perBit;
       const int32_t low = Vlm::TruncToInt32(OutputScale(bits - margin));
       if (low == Vlm::TruncToInt32(OutputScale(bits + margin))) {
         result[x] = static_cast<unsigned char>(low);

@@ -52,3 +52,14 @@ double ClIpHistogramEqualization::MapValue(ClImage* in, ClImage* out, double x) 
   const int32_t pixels = static_cast<int32_t>(static_cast<int64_t>(in->Width()) * in->Height());
   return (out->MaxValue() - out->MinValue()) * count / pixels;
 }
+
+void ClIpHistogramEqualization::FillLut(ClImage* in, ClImage* out, TpArrayStatic<unsigned char>& table) {
+  // MapValue of 0..255 with the count of each entry running on from the last.
+  const int32_t pixels = static_cast<int32_t>(static_cast<int64_t>(in->Width()) * in->Height());
+  const double range = out->MaxValue() - out->MinValue();
+  int32_t count = 0;
+  for (int v = 0; v < 256; ++v) {
+    count += m_pHistogram->m_nBins[v];
+    table.m_pData[v] = IpSamples::FromDouble<unsigned char>(range * count / pixels);
+  }
+}

@@ -28,4 +28,8 @@ class ClIpHistogramEqualization : public NewIpBase::ClIp1to1Base {
 
   // Created by the first run, kept and recounted by later ones.
   ClHistogram* m_pHistogram;
+
+ protected:
+  // MapValue of 0..255 from one running count.
+  void FillLut(ClImage* in, ClImage* out, TpArrayStatic<unsigned char>& table) override;
 };

@@ -143,6 +143,27 @@ void CopyRun(const StColumnRun& run, const T* src, T* line, int planes) {
   }
 }
 
+// Every byte of the result that the source's rows will not cover, row
+// padding included, set to color: what a fill of the whole result before the
+// copy of the source leaves, without writing the source's bytes twice. The
+// source's rows start leftBytes into rows y0 .. y0 + sourceRows - 1.
+void FillAroundSource(ClImage& result, size_t leftBytes, int y0, size_t sourceRowBytes, int sourceRows,
+                      unsigned char color) {
+  unsigned char* data = result.Data();
+  if (data == nullptr) return;
+  const size_t lineBytes = static_cast<size_t>(result.LineBytes());
+  const size_t total = lineBytes * static_cast<size_t>(result.Height());
+  // The gaps between the source's rows are one range each: the end of a row
+  // and the start of the next.
+  size_t from = 0;
+  for (int y = y0; y < y0 + sourceRows; ++y) {
+    const size_t start = static_cast<size_t>(y) * lineBytes + leftBytes;
+    std::memset(data + from, color, start - from);
+    from = start + sourceRowBytes;
+  }
+  std::memset(data + from, color, total - from);
+}
+
 unsigned char MeanColor(const ClImage& plane) {
   ClHistogram histogram;
   histogram.Create(plane);
@@ -278,7 +299,10 @@ int ClIpImageExtension::Process(ClImage* in, ClImage* out) {
       Place(addedX, addedY);
       out->Create(in->DataType(), size[0], size[1], in->Planes(), in->ResolutionX(), in->ResolutionY());
       out->SetUserData(0);
-      if (!IsBorderMode(m_eExtensionMode)) out->Fill<unsigned char>(m_ucColor);
+      if (!IsBorderMode(m_eExtensionMode)) {
+        const size_t pixelBytes = static_cast<size_t>(in->Planes()) * sizeof(T);
+        FillAroundSource(*out, pixelBytes * m_nPlacedX, m_nPlacedY, pixelBytes * width, height, m_ucColor);
+      }
       Write<T>(*in, *out);
       return 0;
     }

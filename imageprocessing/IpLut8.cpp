@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "imageprocessing/SampleTypes.h"
 
 namespace IpLut8 {
@@ -45,15 +47,36 @@ IP_KERNEL_CLONES void FormulaRow(const uint8_t* in, uint8_t* out, std::ptrdiff_t
   for (; i < n; ++i) out[i] = static_cast<uint8_t>(subtract ? c - in[i] : in[i] + c);
 }
 
+// n samples through the table, 64 a step with byte permutes of its four
+// 64-entry quarters (bit 7 of a sample picks the upper half); returns how
+// many it did.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::ptrdiff_t TableSpanVbmi(const uint8_t table[256],
+                                                                                    const uint8_t* in, uint8_t* out,
+                                                                                    std::ptrdiff_t n) {
+  const __m512i q0 = _mm512_loadu_si512(table);
+  const __m512i q1 = _mm512_loadu_si512(table + 64);
+  const __m512i q2 = _mm512_loadu_si512(table + 128);
+  const __m512i q3 = _mm512_loadu_si512(table + 192);
+  std::ptrdiff_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i x = _mm512_loadu_si512(in + i);
+    const __m512i lower = _mm512_permutex2var_epi8(q0, x, q1);
+    const __m512i upper = _mm512_permutex2var_epi8(q2, x, q3);
+    _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), lower, upper));
+  }
+  return i;
+}
+
 }  // namespace
 
 void MapRows(const uint8_t table[256], const uint8_t* in, int inStride, uint8_t* out, int outStride, int rowSamples,
              int rows) {
   if (rows <= 0 || rowSamples <= 0) return;
   const EShape shape = ShapeOf(table);
+  const bool vbmi = shape == EShape::eTable && IpSamples::HasAvx512Vbmi();
   std::ptrdiff_t samples = rowSamples;
   // Rows without padding between them are one long row.
-  if (shape != EShape::eTable && samples == inStride && samples == outStride) {
+  if (samples == inStride && samples == outStride) {
     samples *= rows;
     rows = 1;
   }
@@ -61,7 +84,8 @@ void MapRows(const uint8_t table[256], const uint8_t* in, int inStride, uint8_t*
     const uint8_t* src = in + static_cast<std::ptrdiff_t>(r) * inStride;
     uint8_t* dst = out + static_cast<std::ptrdiff_t>(r) * outStride;
     if (shape == EShape::eTable) {
-      for (std::ptrdiff_t i = 0; i < samples; ++i) dst[i] = table[src[i]];
+      std::ptrdiff_t i = vbmi ? TableSpanVbmi(table, src, dst, samples) : 0;
+      for (; i < samples; ++i) dst[i] = table[src[i]];
     } else {
       FormulaRow(src, dst, samples, table[0], shape == EShape::eSubtractFrom);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "imageprocessing/IpBitwiseRows.h"
 #include "imageprocessing/SampleTypes.h"
 #include "platform/NumericConvert.h"
 #include "zutools/Exception.h"
@@ -54,18 +55,22 @@ int ClIpXor::XorSamples(ClImage* in1, ClImage* in2, ClImage* out, const StRegion
   const T* const base2 = reinterpret_cast<const T*>(in2->Data()) + region.nOffset2;
   T* const baseOut = reinterpret_cast<T*>(out->Data()) + region.nOffsetOut;
   const std::ptrdiff_t pixels = region.nWidth;
+  if (planes1 == region.nPlanes2) {
+    // Bit by bit: one pass over the bytes of each row.
+    constexpr std::ptrdiff_t kBytes = sizeof(T);
+    IpBitwiseRows::Combine(IpBitwiseRows::EOperation::eXor, reinterpret_cast<const uint8_t*>(base1),
+                           kBytes * region.nStride1, reinterpret_cast<const uint8_t*>(base2), kBytes * region.nStride2,
+                           reinterpret_cast<uint8_t*>(baseOut), kBytes * region.nStrideOut, kBytes * pixels * planes1,
+                           region.nHeight);
+    return 0;
+  }
   for (int r = 0; r < region.nHeight; ++r) {
     const T* a = base1 + static_cast<std::ptrdiff_t>(r) * region.nStride1;
     const T* b = base2 + static_cast<std::ptrdiff_t>(r) * region.nStride2;
     T* o = baseOut + static_cast<std::ptrdiff_t>(r) * region.nStrideOut;
-    if (planes1 == region.nPlanes2) {
-      const std::ptrdiff_t samples = pixels * planes1;
-      for (std::ptrdiff_t i = 0; i < samples; ++i) o[i] = static_cast<T>(a[i] ^ b[i]);
-    } else {
-      for (std::ptrdiff_t j = 0; j < pixels; ++j) {
-        const T second = b[j];
-        for (int c = 0; c < 3; ++c) o[3 * j + c] = static_cast<T>(a[3 * j + c] ^ second);
-      }
+    for (std::ptrdiff_t j = 0; j < pixels; ++j) {
+      const T second = b[j];
+      for (int c = 0; c < 3; ++c) o[3 * j + c] = static_cast<T>(a[3 * j + c] ^ second);
     }
   }
   return 0;

@@ -31,6 +31,16 @@ inline bool HasAvx2() {
   return has;
 }
 
+// Whether the processor has AVX-512 with byte permutes (VBMI).
+inline bool HasAvx512Vbmi() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+           __builtin_cpu_supports("avx512vbmi") != 0;
+  }();
+  return has;
+}
+
 template <class T>
 struct Tag {
   using type = T;

@@ -14,6 +14,28 @@ inline int32_t Add32(int32_t a, int64_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+// Rectangles of at least this many samples are counted in four parts.
+constexpr int64_t kSplitCountFrom = 4096;
+
+// Four part histograms, one per sample position modulo 4, summed at the end:
+// runs of one grey value (a background) then increment four counters in
+// turn instead of waiting on one.
+void CountSplit(const unsigned char* data, int64_t stride, int x0, int y0, int x1, int y1, int32_t* bins) {
+  int32_t parts[4][256] = {};
+  for (int y = y0; y < y1; ++y) {
+    const unsigned char* row = data + y * stride;
+    int x = x0;
+    for (; x + 4 <= x1; x += 4) {
+      ++parts[0][row[x]];
+      ++parts[1][row[x + 1]];
+      ++parts[2][row[x + 2]];
+      ++parts[3][row[x + 3]];
+    }
+    for (; x < x1; ++x) ++parts[0][row[x]];
+  }
+  for (int b = 0; b < 256; ++b) bins[b] += (parts[0][b] + parts[1][b]) + (parts[2][b] + parts[3][b]);
+}
+
 }  // namespace
 
 ClHistogram::ClHistogram() {
@@ -45,7 +67,9 @@ void ClHistogram::Create(const ClImage& image, int x0, int y0, int x1, int y1) {
   const bool isSigned = (image.DataType() & 0x80) != 0;
   const unsigned char* data = image.Data();
   const int64_t stride = image.LineBytes();
-  if (data != nullptr) {
+  if (data != nullptr && !isSigned && static_cast<int64_t>(x1 - x0) * (y1 - y0) >= kSplitCountFrom) {
+    CountSplit(data, stride, x0, y0, x1, y1, m_nBins);
+  } else if (data != nullptr) {
     for (int y = y0; y < y1; ++y) {
       const unsigned char* row = data + y * stride;
       if (isSigned) {

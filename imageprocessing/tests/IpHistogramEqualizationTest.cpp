@@ -22,28 +22,43 @@ using namespace IpTest;
 
 // 255 x (samples <= v) / samples, truncated.
 std::vector<uint8_t> Reference(const std::vector<uint8_t>& samples) {
+  int count[256] = {};
+  for (uint8_t w : samples) ++count[w];
   std::vector<uint8_t> out;
   for (uint8_t v : samples) {
     int atOrBelow = 0;
-    for (uint8_t w : samples) atOrBelow += w <= v;
+    for (int w = 0; w <= v; ++w) atOrBelow += count[w];
     out.push_back(static_cast<uint8_t>(static_cast<int>(255.0 * atOrBelow / samples.size())));
   }
   return out;
 }
 
+// Small images, and large ones with every grey value (rows long enough for
+// whole vector steps, padded or not, areas counted in parts).
 TEST(IpHistogramEqualization, CumulativeHistogramMappingBothPaths) {
-  std::vector<uint8_t> values;
-  for (int i = 0; i < 97; ++i) values.push_back(static_cast<uint8_t>((i * i * 7) % 61 + (i % 3) * 90));
-  ClImage in;
-  Make<uint8_t>(in, 13, 7, 1, values);  // odd width: rows are padded
-  const std::vector<uint8_t> expected = Reference(Samples<uint8_t>(in));
-  for (bool table : {true, false}) {
-    SCOPED_TRACE(table ? "table" : "per sample");
-    ClIpHistogramEqualization equalize;
-    equalize.m_bUseLookupTable = table;
-    ClImage out;
-    ASSERT_EQ(equalize.Execute(&in, &out), 0);
-    EXPECT_EQ(Samples<uint8_t>(out), expected);
+  const struct { int width, height; } sizes[] = {{13, 7}, {203, 41}, {256, 40}, {64, 65}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    std::vector<uint8_t> values;
+    for (int i = 0; i < 97; ++i) values.push_back(static_cast<uint8_t>((i * i * 7) % 61 + (i % 3) * 90));
+    if (size.width > 13) {
+      values.clear();
+      for (int i = 0; i < size.width * size.height; ++i) {
+        // Every value, unevenly often, with runs of one value.
+        values.push_back(static_cast<uint8_t>(i % 7 == 0 ? 232 : (i * 37 + (i / 256) * 11) % 256));
+      }
+    }
+    ClImage in;
+    Make<uint8_t>(in, size.width, size.height, 1, values);
+    const std::vector<uint8_t> expected = Reference(Samples<uint8_t>(in));
+    for (bool table : {true, false}) {
+      SCOPED_TRACE(table ? "table" : "per sample");
+      ClIpHistogramEqualization equalize;
+      equalize.m_bUseLookupTable = table;
+      ClImage out;
+      ASSERT_EQ(equalize.Execute(&in, &out), 0);
+      EXPECT_EQ(Samples<uint8_t>(out), expected);
+    }
   }
 }
 

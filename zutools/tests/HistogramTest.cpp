@@ -72,6 +72,26 @@ INSTANTIATE_TEST_SUITE_P(UnsignedAndSigned, HistogramRect,
                                          RectCase{ClImage::eUInt8, 500, 0, 600, 5},  // wholly outside: nothing counted
                                          RectCase{ClImage::eInt8, 0, -10, 7, -5}));
 
+// Areas of thousands of samples (counted in parts), with runs of one value,
+// rows padded and rectangles whose width is no multiple of 4.
+TEST(ClHistogram, LargeAreasCountEverySampleOnce) {
+  ClImage image;
+  image.Create(ClImage::eUInt8, 203, 61, 1, 0, 0);
+  std::memset(image.Data(), 0xEF, static_cast<size_t>(image.LineBytes()) * 61);
+  for (int y = 0; y < 61; ++y) {
+    for (int x = 0; x < 203; ++x) {
+      image.Data()[y * image.LineBytes() + x] = static_cast<unsigned char>(x % 5 == 0 ? 7 : x * 31 + y * 17);
+    }
+  }
+  const struct { int x0, y0, x1, y1; } rects[] = {{0, 0, 203, 61}, {3, 2, 130, 60}, {1, 0, 66, 61}, {0, 0, 64, 64}};
+  for (const auto& r : rects) {
+    ClHistogram h;
+    h.Create(image, r.x0, r.y0, r.x1, r.y1);
+    const std::vector<int32_t> expected = ReferenceBins(image, r.x0, r.y0, r.x1, r.y1);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(h.m_nBins[i], expected[i]) << r.x0 << "," << r.y0 << " bin " << i;
+  }
+}
+
 TEST(ClHistogram, WholeImageCountsEverySampleOnce) {
   ClImage image;
   MakeImage(image, ClImage::eUInt8);
