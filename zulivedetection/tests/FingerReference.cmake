@@ -11,3 +11,6 @@ if(TARGET zulivedetection_ClassifierPinTest)
   # The reference reads the library's compiled-in layer weights.
   target_link_libraries(zulivedetection_ClassifierPinTest PRIVATE fd_reference zulivedetection)
 endif()
+if(TARGET zulivedetection_FingerReferenceTest)
+  target_link_libraries(zulivedetection_FingerReferenceTest PRIVATE fd_reference)
+endif()
