@@ -1,16 +1,17 @@
-# The independent finger reference: a static library of the tests.
+# The independent finger reference: a static library of the tests, linked into
+# the tests that compare with it.
 file(GLOB _fd_reference_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/reference/*.cpp)
 if(_fd_reference_sources)
   add_library(fd_reference STATIC ${_fd_reference_sources})
   target_link_libraries(fd_reference PUBLIC imageprocessing zutools)
 endif()
-if(TARGET zulivedetection_CorrectionTablesPinTest)
-  target_link_libraries(zulivedetection_CorrectionTablesPinTest PRIVATE fd_reference)
-endif()
+foreach(_vlm_test zulivedetection_FingerReferenceTest zulivedetection_RefExtractors1Test
+                  zulivedetection_RefExtractors2Test zulivedetection_CorrectionTablesPinTest)
+  if(TARGET ${_vlm_test})
+    target_link_libraries(${_vlm_test} PRIVATE fd_reference)
+  endif()
+endforeach()
 if(TARGET zulivedetection_ClassifierPinTest)
   # The reference reads the library's compiled-in layer weights.
   target_link_libraries(zulivedetection_ClassifierPinTest PRIVATE fd_reference zulivedetection)
-endif()
-if(TARGET zulivedetection_FingerReferenceTest)
-  target_link_libraries(zulivedetection_FingerReferenceTest PRIVATE fd_reference)
 endif()
