@@ -2,6 +2,7 @@
 // five reference extractors, on small hand-made finger data.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "zulivedetection/tests/reference/FingerReference.h"
+#include "zulivedetection/tests/reference/RefCorrectionTables.h"
 #include "zulivedetection/tests/reference/RefExtractors1Raw.h"
 #include "zulivedetection/tests/reference/RefWavelet.h"
 #include "zutools/Exception.h"
@@ -54,12 +56,13 @@ struct Finger {
 void ExpectValues(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance) {
   ASSERT_EQ(actual.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    if (std::isnan(expected[i]))
+    if (std::isnan(expected[i])) {
       EXPECT_TRUE(std::isnan(actual[i])) << "value " << i << " is " << actual[i];
-    else if (std::isinf(expected[i]))
+    } else if (std::isinf(expected[i])) {
       EXPECT_EQ(actual[i], expected[i]) << "value " << i;
-    else
+    } else {
       EXPECT_NEAR(actual[i], expected[i], tolerance) << "value " << i;
+    }
   }
 }
 
@@ -95,8 +98,20 @@ TEST(RefWavelet, LowPassRowsCountFromTheLastImageRow) {
   FdRef::RefWavelet97Forward(image, 8, 8, 1);
   for (int i = 0; i < 4; ++i)
     for (int x = 0; x < 4; ++x) EXPECT_NEAR(Px(image, 8, x, 7 - i), 2.0 * (7 - 2 * i), 1e-9) << x << "," << i;
+
+  // Two levels of 16 x 16: level 1 leaves 30 - 4i in logical row i, level 2
+  // works on that quadrant alone and leaves 2 (30 - 8i) = 60 - 16i in image
+  // rows 15 - i, columns 0..3.
+  std::vector<double> big(256);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) Px(big, 16, x, y) = y;
+  FdRef::RefWavelet97Forward(big, 16, 16, 2);
+  for (int i = 0; i < 4; ++i)
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(Px(big, 16, x, 15 - i), 60.0 - 16 * i, 1e-9) << x << "," << i;
 }
 
+// The constants hold 15 digits, so a detail is about 1e-12 of the values
+// (up to 34 here) instead of 0; a wrong border rule gives details of order 1.
 TEST(RefWavelet, LinearImageHasNoDetailAtAnyLevel) {
   const int w = 16, h = 16;
   std::vector<double> image(w * h);
@@ -106,8 +121,36 @@ TEST(RefWavelet, LinearImageHasNoDetailAtAnyLevel) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const bool lowLow2 = y >= 12 && x < 4;
-      if (!lowLow2) EXPECT_LT(std::fabs(Px(image, w, x, y)), 1e-12) << x << "," << y;
+      if (!lowLow2) {
+        EXPECT_LT(std::fabs(Px(image, w, x, y)), 1e-10) << x << "," << y;
+      }
     }
+}
+
+// Away from the ends one lifting step is the published CDF 9/7 analysis
+// filter pair (low-pass gain sqrt 2): the impulse responses are its taps.
+TEST(RefWavelet, InteriorImpulseResponsesAreThePublishedTaps) {
+  const double h0 = 0.852698679009, h1 = 0.377402855613, h2 = -0.110624404418, h3 = -0.023849465020,
+               h4 = 0.037828455507;
+  const double g0 = 0.788485616406, g1 = -0.418092273222, g2 = -0.040689417609, g3 = 0.064538882629;
+  struct Case {
+    int at;                    // impulse position in a line of 32
+    std::vector<double> low;   // low-pass samples 5..11
+    std::vector<double> high;  // high-pass samples 5..11
+  };
+  const Case cases[] = {
+      {16, {0, h4, h2, h0, h2, h4, 0}, {0, g3, g1, g1, g3, 0, 0}},
+      {17, {0, 0, h3, h1, h1, h3, 0}, {0, 0, g2, g0, g2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> x(32, 0.0);
+    x[c.at] = 1.0;
+    FdRef::RefLift97Forward(x);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_NEAR(x[5 + i], c.low[i], 1e-9) << c.at << " low " << 5 + i;
+      EXPECT_NEAR(x[16 + 5 + i], c.high[i], 1e-9) << c.at << " high " << 5 + i;
+    }
+  }
 }
 
 TEST(RefWavelet, ForwardThenInverseRestoresTheImage) {
@@ -130,6 +173,9 @@ TEST(RefWavelet, RejectsSizesTheLevelsDoNotDivide) {
   EXPECT_THROW(FdRef::RefWavelet97Forward(a, 12, 8, 3), std::invalid_argument);
   std::vector<double> b(4 * 8, 1.0);  // halves of one sample at level 2
   EXPECT_THROW(FdRef::RefWavelet97Forward(b, 4, 8, 2), std::invalid_argument);
+  std::vector<double> c(128 * 96, 1.0);
+  EXPECT_THROW(FdRef::RefWavelet97Forward(c, 128, 96, 6), std::invalid_argument);
+  EXPECT_NO_THROW(FdRef::RefWavelet97Forward(c, 128, 96, 5));
 }
 
 TEST(RefDisc, CentredBetweenTheMiddlePixels) {
@@ -290,9 +336,13 @@ TEST(RefRidgeStatistics, TwoHalvesAndTheEdgeCases) {
   one.Dark(30, 30) = 255;
   ExpectValues(FdRef::RawRidgeStatistics(one.data), {0, 0, 0, 0, 0, 0}, 0);
 
-  Finger constant(128);
-  for (int x = 0; x < 128; ++x) constant.Dark(x, 9) = 255;
-  ExpectValues(FdRef::RawRidgeStatistics(constant.data), {1, 1, 1, -0.0078125, -0.0078125, -0.0078125}, 1e-15);
+  // Constant windows: (2g - 1) / 255 and a spread of 0, which gives -1/128.
+  for (int g : {0, 128, 255}) {
+    Finger constant(static_cast<uint8_t>(g));
+    for (int x = 0; x < 128; ++x) constant.Dark(x, 9) = 255;
+    const double m = (2.0 * g - 1) / 255;
+    ExpectValues(FdRef::RawRidgeStatistics(constant.data), {m, m, m, -0.0078125, -0.0078125, -0.0078125}, 1e-15);
+  }
 }
 
 // ------------------------------------------------ vertical gradient balance
@@ -379,3 +429,93 @@ TEST(RefRidgeEdgeCheck, FingerOnlyOnTheBorderIsNoFingerprint) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------- correction
+
+// Statistics of the worked cases below.
+const std::array<double, 7> kStats = {0.4, 0.2, 0.6, 0.15, 0.5, 0.25, 0.7};
+
+TEST(RefExtractors1Corrected, WeightsOfTheModeAreApplied) {
+  Finger f(9);
+  f.data.statistics = kStats;
+  const uint8_t col10[] = {50, 40, 70};
+  for (int k = 0; k < 3; ++k) {
+    f.W(10, 20 + k) = col10[k];
+    f.Mask(10, 20 + k) = 255;
+  }
+  const double x = 100.0 / 900;
+  const double l5 = std::log(0.033 * (x / 0.4) + 0.004 * (x / 0.2) + 0.963 * (x / 0.5));
+  const FdRef::ExtractorValues v5 = FdRef::RefGelatineCheck(f.data, 5);
+  ExpectValues(v5.raw, {x}, 1e-15);
+  ExpectValues(v5.corrected, {0.03 * (l5 / 0.4) + 0.094 * (l5 / 0.6) + 0.876 * (l5 / 0.5)}, 1e-12);
+  const double l1 = std::log(0.97 * (x / 0.4) + 0.03 * (x / 0.2));
+  ExpectValues(FdRef::RefGelatineCheck(f.data, 1).corrected, {l1 / 0.4}, 1e-12);
+
+  // Edge gradient value 3 (1/3) through its fourth rows; mode 0 as mode 5.
+  Finger e;
+  e.data.statistics = kStats;
+  FullMask(e);
+  for (int y = 0; y < 128; ++y)
+    for (int x2 = 0; x2 < 128; ++x2) e.W(x2, y) = x2 < 40 ? 200 : (x2 < 80 ? 100 : 40);
+  const double r = 1.0 / 3;
+  const double l3 = std::log(0.001 * (r / 0.2) + 0.904 * (r / 0.6) + 0.095 * (r / 0.5));
+  const double c3 = 0.652 * (l3 / 0.6) + 0.108 * (l3 / 0.5) + 0.24 * (l3 / 0.7);
+  EXPECT_NEAR(FdRef::RefRidgeEdgeCheck(e.data, 5).corrected.at(3), c3, 1e-12);
+  EXPECT_NEAR(FdRef::RefRidgeEdgeCheck(e.data, 0).corrected.at(3), c3, 1e-12);
+}
+
+TEST(RefExtractors1Corrected, CountsMatchTheTablesAndZeroStaysZero) {
+  Finger f;
+  f.data.statistics = kStats;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      f.W(x, y) = static_cast<uint8_t>(40 + (x * 5 + y * 3) % 150);
+      f.Mask(x, y) = 255;
+      (((x + y) % 3) ? f.Bright(x, y) : f.Dark(x, y)) = 255;
+    }
+  using Ref = FdRef::ExtractorValues (*)(const FingerData&, int);
+  const Ref refs[] = {FdRef::RefVariousBasicFeatures, FdRef::RefQuarnValues, FdRef::RefRidgeStatistics,
+                      FdRef::RefGelatineCheck, FdRef::RefRidgeEdgeCheck};
+  for (int i = 0; i < 5; ++i) {
+    for (int mode : {1, 5}) {
+      const FdRef::ExtractorValues v = refs[i](f.data, mode);
+      ASSERT_EQ(static_cast<int>(v.raw.size()), FdRef::ExtractorValueCount(i)) << i;
+      ASSERT_EQ(v.corrected.size(), v.raw.size()) << i;
+    }
+  }
+  // A raw 0 (no dark pixel: spread 0) stays 0.
+  Finger none;
+  none.data.statistics = kStats;
+  none.Bright(3, 3) = 255;
+  const FdRef::ExtractorValues b = FdRef::RefVariousBasicFeatures(none.data, 5);
+  ASSERT_EQ(b.raw[1], 0.0);
+  EXPECT_EQ(b.corrected[1], 0.0);
+}
+
+// The derived data of a synthetic finger: every value exists, lies in its
+// range, and the edge shares are ordered.
+TEST(RefExtractors1Corrected, SyntheticFingerThroughTheDerivedData) {
+  Plane window = MakePlane(320, 480, 30);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const double ex = (x - 160) / 120.0, ey = (y - 250) / 190.0;
+      if (ex * ex + ey * ey > 1) continue;
+      const double ridge = std::sin(0.7 * x + 0.2 * std::sin(0.05 * y) + 0.3 * y);
+      window.at(x, y) = static_cast<uint8_t>(150 + 70 * ridge + ((x * 31 + y * 17) % 11));
+    }
+  const FingerData data = FdRef::ComputeFingerData(window);
+  ASSERT_GT(data.fingerPixelCount, 10000);
+
+  const FdRef::ExtractorValues basic = FdRef::RefVariousBasicFeatures(data, 5);
+  for (int i : {0, 3}) EXPECT_TRUE(basic.raw[i] > 0 && basic.raw[i] <= 1) << i;
+  EXPECT_TRUE(basic.raw[7] > 0 && basic.raw[7] <= 1);
+  for (double v : FdRef::RefQuarnValues(data, 5).raw) EXPECT_TRUE(v > 0 && v < 1) << v;
+  const FdRef::ExtractorValues ridge = FdRef::RefRidgeStatistics(data, 5);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ridge.raw[i] >= -1.0 / 255 && ridge.raw[i] <= 509.0 / 255) << i;
+  EXPECT_TRUE(FdRef::RefGelatineCheck(data, 5).raw[0] > 0);
+  const FdRef::ExtractorValues edge = FdRef::RefRidgeEdgeCheck(data, 5);
+  EXPECT_GT(edge.raw[0], 0);
+  EXPECT_LE(edge.raw[3], edge.raw[2]);
+  for (const FdRef::ExtractorValues* v : {&basic, &ridge, &edge})
+    for (double c : v->corrected) EXPECT_FALSE(std::isnan(c));
+}

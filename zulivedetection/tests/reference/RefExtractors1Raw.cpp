@@ -77,7 +77,8 @@ void MaskedGreyValues(const Plane& window, const Plane& mask, std::vector<double
   int32_t bins[256] = {};
   for (int i = 0; i < kSamples; ++i) ++bins[window.px[i] & mask.px[i]];
 
-  // Mean over the bins 1..255; the integer midpoint 128 when they are empty.
+  // Mean over the bins 1..255 (exact integer sums); the integer midpoint 128
+  // when they are empty.
   int64_t weighted = 0;
   int64_t count = 0;
   for (int i = 1; i <= 255; ++i) {
@@ -87,12 +88,13 @@ void MaskedGreyValues(const Plane& window, const Plane& mask, std::vector<double
   const double mean = count > 0 ? static_cast<double>(weighted) / static_cast<double>(count) : (1 + 255) / 2;
 
   // Deviation over the bins 1..255, divided by all samples minus one;
-  // summed in ascending bin order.
+  // summed in ascending bin order (a free choice).
   double squares = 0.0;
   for (int i = 1; i <= 255; ++i) squares += (i - mean) * (i - mean) * bins[i];
   const double spread = std::sqrt(squares / (kSamples - 1));
 
-  // Entropy over the bins 1..254 with n counting 1..255; in ascending order.
+  // Entropy over the bins 1..254 with n counting 1..255; in ascending order
+  // (a free choice). With n = 0 every p is NaN and adds nothing.
   const int32_t n = kSamples - bins[0];
   double e = 0.0;
   for (int i = 1; i <= 254; ++i) {
@@ -199,7 +201,8 @@ std::vector<double> RawQuarnValues(const FingerData& data) {
   auto F = [&](int x, int y) -> double& { return f[static_cast<size_t>(y) * W + x]; };
 
   // Level-1 details: image rows 0..H/2-1 at columns 0..W/2-1, then every row
-  // at columns W/2..W-1, rows outer.
+  // at columns W/2..W-1; rows outer and columns inner in both parts (the
+  // order inside the second part is a free choice).
   double s1 = 0.0, s2 = 0.0;
   for (int y = 0; y < H / 2; ++y)
     for (int x = 0; x < W / 2; ++x) {
@@ -331,7 +334,7 @@ std::vector<double> RawRidgeEdgeCheck(const FingerData& data) {
       }
     }
   if (n == 0) throw ClException("No fingerprint found", ZRC_ERROR_BITMAP_NO_FINGER, false, "Unknown", -1);
-  const double m = sum / n;
+  const double m = sum / n;  // a double mean, not truncated to a grey value
 
   // Mean gradient of the pixels brighter than m, the whole window, rows outer.
   int k = 0;
@@ -356,7 +359,7 @@ std::vector<double> RawRidgeEdgeCheck(const FingerData& data) {
   const size_t L = v.size();
   double mu = 0.0, sigma = 0.0;
   if (L > 0) {
-    double s = 0.0, q = 0.0;  // summed in selection order
+    double s = 0.0, q = 0.0;  // summed in selection order (a free choice)
     for (double x : v) {
       s += x;
       q += x * x;
