@@ -127,6 +127,30 @@ TEST(RefExtractors2Helpers, SpectrumMatchesTheFourierOperator) {
   }
 }
 
+TEST(RefExtractors2Helpers, RidgeSpectrumWithTheFourierOperatorsMagnitudes) {
+  // The direct transform sums in another order than the fast one: the eight
+  // values agree within rounding.
+  FingerData d = MakeSample();
+  d.roi256.image = RandomPlane(256, 256, 9);
+  ClImage src;
+  src.Create(ClImage::eDouble64, 256, 256, 1, 0, 0);
+  double* s = reinterpret_cast<double*>(src.Data());
+  for (size_t i = 0; i < d.roi256.image.px.size(); ++i) {
+    s[i] = d.roi256.image.px[i];
+  }
+  ClImage spectrum;
+  Fourier::ClIpFourier2 fourier;
+  ASSERT_EQ(0, fourier.Execute(&src, &spectrum));
+  const double* f = reinterpret_cast<const double*>(spectrum.Data());
+  std::vector<double> magnitude(256 * 129);
+  for (size_t i = 0; i < magnitude.size(); ++i) {
+    magnitude[i] = std::sqrt(f[2 * i] * f[2 * i] + f[2 * i + 1] * f[2 * i + 1]);
+  }
+  const std::vector<double> expected = FdRef::RefRidgeSpectrumFromMagnitudes(magnitude);
+  const std::vector<double> raw = FdRef::RefRidgeSpectrumRaw(d);
+  for (int u = 0; u < 8; ++u) EXPECT_NEAR(expected[u], raw[u], 1e-9) << u;
+}
+
 TEST(RefExtractors2Helpers, SpectrumOfAConstant) {
   const std::vector<std::complex<double>> f = FdRef::RefHalfSpectrum(MakePlane(8, 6, 5));
   EXPECT_DOUBLE_EQ(5.0 * 8 * 6, f[0].real());
@@ -166,6 +190,22 @@ TEST(RefOstrelProfile, TriangleFillBoundaries) {
       const bool inside = y >= 1 && y <= 7 && 2 * x >= 8 - y - (y % 2) && 2 * x < 8 + y - (y % 2);
       EXPECT_EQ(inside ? 4 : 0, f.at(x, y)) << x << "," << y;
       EXPECT_EQ(inside ? 50 : 0, t.at(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST(RefOstrelProfile, TriangleWhoseRightBoundaryTurns) {
+  // (4, 0), (8, 4), (0, 8) with values 0, 80, 160: the right boundary turns
+  // at row 4 and restarts at (8, 4); every drawn value is 20 x row.
+  Plane t = MakePlane(16, 16);
+  Plane f = MakePlane(16, 16);
+  FdRef::RefFillTriangle(t, f, RefVertex{4, 0, 0}, RefVertex{8, 4, 80}, RefVertex{0, 8, 160}, 1);
+  const int span[8][2] = {{4, 4}, {3, 5}, {3, 6}, {2, 7}, {2, 8}, {1, 6}, {1, 4}, {0, 2}};
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool inside = y < 8 && x >= span[y][0] && x < span[y][1];
+      EXPECT_EQ(inside ? 1 : 0, f.at(x, y)) << x << "," << y;
+      EXPECT_EQ(inside ? 20 * y : 0, t.at(x, y)) << x << "," << y;
     }
   }
 }
@@ -214,6 +254,43 @@ TEST(RefOstrelProfile, ColumnRampOverTheWholeWindow) {
   for (int i = 0; i < 11; ++i) EXPECT_NEAR(expected[i], raw[i], 1e-12) << i;
 }
 
+TEST(RefOstrelProfile, UpperSurfaceAboveTheLowerOne) {
+  // G = column + 10 on the rows 7, 15, ..., 127. Darkest point of a cell: its
+  // top-left pixel (L = column on rows 0..119, columns 0..119); brightest:
+  // its bottom-right pixel (U = column + 10 on rows 7..126, columns 7..126).
+  // Valid: rows and columns 7..119 (113 x 113), 15 of the 113 rows raised.
+  FingerData d = MakeSample();
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      d.roi128.image.at(x, y) = static_cast<uint8_t>(x + (y % 8 == 7 ? 10 : 0));
+    }
+  }
+  FillRect(d.fingerMask, 0, 0, 127, 127, 255);
+  FillRect(d.darkMask, 0, 0, 127, 127, 255);
+  const std::vector<double> raw = FdRef::RefOstrelProfileRaw(d);
+  const double n = 113.0 * 113.0;
+  const double p = 15.0 / 113.0;        // share of raised rows
+  const double ssX = 113.0 * 120232.0;  // sum of (x - 63)^2 over the valid pixels
+  const double meanGL = 10.0 * p;
+  // G - U is -10 on the rows not raised, 0 on the raised ones.
+  const double spreadGU = 10.0 * std::sqrt((1 - p) - (1 - p) * (1 - p));
+  const double ssG = ssX + 113.0 * 100.0 * 113.0 * p * (1 - p);
+  const double ssUG = 113.0 * (15.0 * meanGL * meanGL + 98.0 * (10.0 - meanGL) * (10.0 - meanGL));
+  const double ssGL = 113.0 * (15.0 * (10.0 - meanGL) * (10.0 - meanGL) + 98.0 * meanGL * meanGL);
+  const double expected[11] = {73 / 255.0,
+                               63 / 255.0,
+                               (63 + meanGL) / 255.0,
+                               spreadGU / 127.0,
+                               meanGL / 255.0,
+                               136 / 255.0,
+                               std::sqrt(ssX / (n - 1)) / 255.0,
+                               std::sqrt(ssX / (n - 1)) / 255.0,
+                               std::sqrt(ssG / (n - 1)) / 255.0,
+                               std::sqrt(ssUG / (n - 1)) / 255.0,
+                               std::sqrt(ssGL / (n - 1)) / 255.0};
+  for (int i = 0; i < 11; ++i) EXPECT_NEAR(expected[i], raw[i], 1e-12) << i;
+}
+
 // ---------------------------------------------------------------------------
 // Ridge spectrum.
 
@@ -250,6 +327,38 @@ TEST(RefRidgeSpectrum, FirstSmoothedMaximumIsThePeak) {
   const std::vector<double> raw = FdRef::RefRidgeSpectrumFromMagnitudes(m);
   EXPECT_DOUBLE_EQ(3.0, raw[0]);
   for (int u = 1; u < 8; ++u) EXPECT_DOUBLE_EQ(1.5, raw[u]) << u;
+}
+
+TEST(RefRidgeSpectrum, ThreeStrongestSectorsAreRead) {
+  // Magnitude 1 + radius bin / 1000, except: sectors 3, 9 and 12 hold H =
+  // 100, 300 and 200 in bins 19 and 20, so their smoothed peak is bin 19 with
+  // (1.018 + 2H) / 3; every other sector holds 50 in bin 10 (a weaker peak at
+  // bin 9). The order starts 9, 12, 3; peak 19 reads bins 23, 27, 30, 34, 38,
+  // 46, 53, 61, where the smoothed ramp gives 1 + bin / 1000.
+  const double pi = 3.141592653589793;
+  std::vector<double> m(256 * 129);
+  for (int i = 0; i < 256; ++i) {
+    for (int j = 0; j < 129; ++j) {
+      const int dy = i < 128 ? i : 255 - i;
+      const int k = static_cast<int>(std::sqrt(static_cast<double>(j * j + dy * dy)) * 0.5);
+      double theta = std::atan2(i < 128 ? i : i - 256, j);
+      if (theta < 0) theta += pi;
+      const int a = static_cast<int>(theta * 16 / pi);
+      double v = 1.0 + k / 1000.0;
+      const double h = a == 3 ? 100.0 : a == 9 ? 300.0 : a == 12 ? 200.0 : 0.0;
+      if (h > 0 && (k == 19 || k == 20)) v = h;
+      if (h == 0 && k == 10) v = 50.0;
+      m[static_cast<size_t>(i) * 129 + j] = v;
+    }
+  }
+  const int bins[8] = {23, 27, 30, 34, 38, 46, 53, 61};
+  const std::vector<double> raw = FdRef::RefRidgeSpectrumFromMagnitudes(m);
+  for (int u = 0; u < 8; ++u) {
+    const double at = 1.0 + bins[u] / 1000.0;
+    double expected = 0.0;
+    for (double h : {300.0, 200.0, 100.0}) expected += at / ((1.018 + 2 * h) / 3.0);
+    EXPECT_NEAR(expected, raw[u], 1e-12) << u;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -474,6 +583,40 @@ TEST(RefExtractors2Corrected, ZeroRawStaysZero) {
   const FdRef::ExtractorValues v = FdRef::RefCheckHipass(WithStatistics(MakeSample()), 5);
   EXPECT_EQ((std::vector<double>{1.0, 0.0}), v.raw);
   EXPECT_EQ(0.0, v.corrected[1]);
+}
+
+// ---------------------------------------------------------------------------
+// A synthetic finger through the whole derived data: every value finite.
+
+TEST(RefExtractors2Smoke, SyntheticFingerGivesFiniteValues) {
+  // Slanted ridges of period 9 inside an ellipse, a flat background.
+  Plane window = MakePlane(320, 480, 40);
+  const double pi = 3.141592653589793;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const double ex = (x - 160) / 130.0;
+      const double ey = (y - 240) / 200.0;
+      if (ex * ex + ey * ey < 1.0) {
+        const double phase = 2 * pi * (0.8 * x + 0.6 * y + 0.002 * (x - 160) * (y - 240)) / 9.0;
+        window.at(x, y) = static_cast<uint8_t>(140 + 90 * std::sin(phase));
+      }
+    }
+  }
+  const FingerData d = FdRef::ComputeFingerData(window);
+  const std::vector<std::vector<double>> all = {FdRef::RefOstrelProfileRaw(d), FdRef::RefRidgeSpectrumRaw(d),
+                                                FdRef::RefRidgeEdgeRingRaw(d), FdRef::RefHipassRaw(d),
+                                                FdRef::RefFingerMeanSpreadRaw(d)};
+  const size_t counts[5] = {11, 8, 3, 2, 1};
+  for (size_t e = 0; e < all.size(); ++e) {
+    ASSERT_EQ(counts[e], all[e].size());
+    for (size_t i = 0; i < all[e].size(); ++i) EXPECT_TRUE(std::isfinite(all[e][i])) << e << " " << i;
+  }
+  // Means of grey values over 255 and ring means lie in 0..1.
+  for (int i : {0, 1, 2, 5}) EXPECT_GE(all[0][i], 0.0);
+  for (double v : all[2]) {
+    EXPECT_GE(v, 0.0);
+    EXPECT_LE(v, 1.0);
+  }
 }
 
 }  // namespace
