@@ -68,6 +68,20 @@ inline FdRef::Plane RidgedFinger() {
   return p;
 }
 
+// Hard-edged ridges of full contrast, in bands of wide and of narrow valleys:
+// the normalised image reaches 255 under the bright-pixel mask and 0 under
+// the dark-pixel mask.
+inline FdRef::Plane HardRidges() {
+  FdRef::Plane p = Blank(10);
+  const auto inside = Ellipse(165, 235, 120, 200);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (inside(x, y)) p.at(x, y) = (x + y / 3) % 14 < ((y / 24) % 2 != 0 ? 4 : 10) ? 255 : 0;
+    }
+  }
+  return p;
+}
+
 // Cut by the left and the bottom edge of the window.
 inline FdRef::Plane EdgeCutFinger() {
   FdRef::Plane p = Blank(30);
@@ -137,6 +151,7 @@ inline std::vector<StFixture> All() {
   VlmSynthetic::StRealism clean;
   return {
       {"RidgedFinger", RidgedFinger()},
+      {"HardRidges", HardRidges()},
       {"EdgeCutFinger", EdgeCutFinger()},
       {"TwoBlobs", TwoBlobs()},
       {"RingWithHole", RingWithHole()},

@@ -241,6 +241,19 @@ inline void ExpectTheFixturesRule(const std::string& name, const FdRef::FingerDa
   }
   EXPECT_GT(r.fingerPixelCount, 10000) << name;
   EXPECT_GT(dark, 1000) << name;
+  if (name == "HardRidges") {
+    int brightAt255 = 0;
+    int darkAt0 = 0;
+    for (int y = 0; y < 128; ++y) {
+      for (int x = 0; x < 128; ++x) {
+        const int v = r.roi128.image.at(x, y);
+        brightAt255 += v == 255 && r.brightMask.at(r.roi128.left + x, r.roi128.top + y) != 0;
+        darkAt0 += v == 0 && r.darkMask.at(r.roi128.left + x, r.roi128.top + y) != 0;
+      }
+    }
+    EXPECT_GT(brightAt255, 100);
+    EXPECT_GT(darkAt0, 100);
+  }
   if (name == "EdgeCutFinger") {
     // The finger reaches the frame of the mask on the left and at the bottom.
     EXPECT_NE(r.fingerMask.at(4, 400), 0);
