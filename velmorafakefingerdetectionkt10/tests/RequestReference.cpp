@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,11 @@ const StDetectionApi& Api() {
   return api;
 }
 
-VlmSynthetic::StImage Scan(bool silhouettes) {
+VlmSynthetic::StImage Scan(VlmSynthetic::EVariant variant, bool silhouettes) {
   VlmSynthetic::StOptions options;
   options.nFingers = 3;
   options.nSeed = 29;
+  options.eVariant = variant;
   options.bBinaryMask = silhouettes;
   options.stRealism.bPaleRidges = true;
   options.stRealism.bUnevenContrast = true;
@@ -84,101 +86,121 @@ std::vector<double> ReferenceValues(const FdRef::Plane& window) {
   return corrected;
 }
 
-class RequestReference : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    s_judged = new VlmSynthetic::StImage(Scan(false));
-    s_mask = new VlmSynthetic::StImage(Scan(true));
-    s_windows = new std::vector<FdRef::Plane>();
-    s_values = new std::vector<std::vector<double>>();
-    for (const VlmSynthetic::StFinger& finger : s_mask->aFingers) {
-      int x0 = 0;
-      int y0 = 0;
-      PlaceWindow(finger.stBox, x0, y0);
-      s_windows->push_back(InvertedWindow(s_judged->aPixels, x0, y0));
-      s_values->push_back(ReferenceValues(s_windows->back()));
-    }
-  }
-  static void TearDownTestSuite() {
-    delete s_judged;
-    delete s_mask;
-    delete s_windows;
-    delete s_values;
-  }
-  static double ReferenceScore() {
+// One pair: the scan, its silhouettes, each finger's window and reference
+// values.
+struct StPair {
+  VlmSynthetic::StImage judged;
+  VlmSynthetic::StImage mask;
+  std::vector<FdRef::Plane> windows;
+  std::vector<int> lefts;  // each window's first column
+  std::vector<std::vector<double>> values;
+
+  double ReferenceScore() const {
     double lowest = 100.0;
-    for (const std::vector<double>& values : *s_values) lowest = std::min(lowest, FdRef::ClassifierScore(values));
+    for (const std::vector<double>& v : values) lowest = std::min(lowest, FdRef::ClassifierScore(v));
     return lowest;
   }
-
-  static VlmSynthetic::StImage* s_judged;
-  static VlmSynthetic::StImage* s_mask;
-  static std::vector<FdRef::Plane>* s_windows;
-  static std::vector<std::vector<double>>* s_values;
 };
 
-VlmSynthetic::StImage* RequestReference::s_judged = nullptr;
-VlmSynthetic::StImage* RequestReference::s_mask = nullptr;
-std::vector<FdRef::Plane>* RequestReference::s_windows = nullptr;
-std::vector<std::vector<double>>* RequestReference::s_values = nullptr;
+// The pairs, computed once: the last finger cut by the right edge (its
+// window moved to x0 = 1279), and fingers taller than 480 rows (their
+// windows keep the bottom rows).
+const StPair& Pair(VlmSynthetic::EVariant variant) {
+  static std::map<VlmSynthetic::EVariant, StPair> pairs;
+  auto it = pairs.find(variant);
+  if (it != pairs.end()) return it->second;
+  StPair& p = pairs[variant];
+  p.judged = Scan(variant, false);
+  p.mask = Scan(variant, true);
+  for (const VlmSynthetic::StFinger& finger : p.mask.aFingers) {
+    int x0 = 0;
+    int y0 = 0;
+    PlaceWindow(finger.stBox, x0, y0);
+    p.lefts.push_back(x0);
+    p.windows.push_back(InvertedWindow(p.judged.aPixels, x0, y0));
+    p.values.push_back(ReferenceValues(p.windows.back()));
+  }
+  return p;
+}
+
+class RequestReference : public testing::TestWithParam<VlmSynthetic::EVariant> {};
+
+std::string VariantName(const testing::TestParamInfo<VlmSynthetic::EVariant>& info) {
+  return info.param == VlmSynthetic::EVariant::eRightEdge ? "RightEdge" : "TallFingers";
+}
 
 }  // namespace
 
-TEST_F(RequestReference, ThePairIsWhatTheRequestNeeds) {
-  ASSERT_EQ(s_mask->aFingers.size(), 3u);
-  ASSERT_EQ(s_judged->aFingers.size(), 3u);
-  for (size_t i = 0; i < s_mask->aFingers.size(); ++i) {
-    const VlmSynthetic::StBox& a = s_mask->aFingers[i].stBox;
-    const VlmSynthetic::StBox& b = s_judged->aFingers[i].stBox;
+TEST_P(RequestReference, ThePairIsWhatTheRequestNeeds) {
+  const StPair& pair = Pair(GetParam());
+  ASSERT_EQ(pair.mask.aFingers.size(), 3u);
+  ASSERT_EQ(pair.judged.aFingers.size(), 3u);
+  for (size_t i = 0; i < pair.mask.aFingers.size(); ++i) {
+    const VlmSynthetic::StBox& a = pair.mask.aFingers[i].stBox;
+    const VlmSynthetic::StBox& b = pair.judged.aFingers[i].stBox;
     EXPECT_EQ(a.nX, b.nX);
     EXPECT_EQ(a.nY, b.nY);
     EXPECT_EQ(a.nWidth, b.nWidth);
     EXPECT_EQ(a.nHeight, b.nHeight);
   }
-  EXPECT_NE(s_judged->aPixels, s_mask->aPixels);
+  EXPECT_NE(pair.judged.aPixels, pair.mask.aPixels);
   // Every finger gets features.
-  for (const std::vector<double>& values : *s_values) EXPECT_NE(values, std::vector<double>(47, 0.0));
+  for (const std::vector<double>& values : pair.values) EXPECT_NE(values, std::vector<double>(47, 0.0));
+  // Each pair meets its placement rule.
+  if (GetParam() == VlmSynthetic::EVariant::eRightEdge) {
+    EXPECT_EQ(pair.lefts.back(), kSide - 321);
+  } else {
+    for (const VlmSynthetic::StFinger& finger : pair.mask.aFingers) EXPECT_GT(finger.stBox.nHeight, 480);
+  }
 }
 
 // The detector on one and on four processors: each finger's window is the
 // one cut here, its 47 corrected values (46 of them read by the classifier)
 // are the reference's, and the score is the lowest reference score.
-TEST_F(RequestReference, EachFingersValuesAndTheScoreAreTheReferences) {
+TEST_P(RequestReference, EachFingersValuesAndTheScoreAreTheReferences) {
+  const StPair& pair = Pair(GetParam());
   ClImage judged;
   ClImage mask;
-  judged.Attach(s_judged->aPixels.data(), kSide, kSide, 1, FingerFixtures::kResolution, FingerFixtures::kResolution);
-  mask.Attach(s_mask->aPixels.data(), kSide, kSide, 1, FingerFixtures::kResolution, FingerFixtures::kResolution);
+  judged.Attach(const_cast<uint8_t*>(pair.judged.aPixels.data()), kSide, kSide, 1, FingerFixtures::kResolution,
+                FingerFixtures::kResolution);
+  mask.Attach(const_cast<uint8_t*>(pair.mask.aPixels.data()), kSide, kSide, 1, FingerFixtures::kResolution,
+              FingerFixtures::kResolution);
   for (int processors : {1, 4}) {
     Vlm::sys::SetProcessorCountOverride(processors);
     ClIpKT10FakeDetection detector(TWK_FOLDER, VelmoraTarnwickBinding::kFileName);
     detector.m_pInImage = &judged;
     detector.m_pInImageMask = &mask;
     ASSERT_EQ(detector.Execute(), ZRC_SUCCESS) << processors;
-    ASSERT_EQ(detector.m_aFingerCorrectedValues.GetCount(), static_cast<int>(s_values->size())) << processors;
-    for (size_t i = 0; i < s_values->size(); ++i) {
+    ASSERT_EQ(detector.m_aFingerCorrectedValues.GetCount(), static_cast<int>(pair.values.size())) << processors;
+    for (size_t i = 0; i < pair.values.size(); ++i) {
       const std::string what = std::to_string(processors) + " processors, finger " + std::to_string(i);
       EXPECT_EQ(FingerComparison::PlaneDifference(FingerFixtures::ToPlane(detector.m_aFingerImages.m_pData[i]),
-                                                  (*s_windows)[i]),
+                                                  pair.windows[i]),
                 "")
           << what;
       const ClIpKT10FakeDetection::ClValues& values = detector.m_aFingerCorrectedValues.m_pData[i];
       FingerComparison::ExpectSameValues(std::vector<double>(values.m_pData, values.m_pData + values.GetCount()),
-                                         (*s_values)[i], what);
+                                         pair.values[i], what);
     }
-    EXPECT_EQ(detector.m_dOutScore, ReferenceScore()) << processors;
+    EXPECT_EQ(detector.m_dOutScore, pair.ReferenceScore()) << processors;
   }
   Vlm::sys::SetProcessorCountOverride(0);
 }
 
 // The same pair through the exports of the loaded detection library.
-TEST_F(RequestReference, TheExportedScoreIsTheLowestReferenceScore) {
+TEST_P(RequestReference, TheExportedScoreIsTheLowestReferenceScore) {
+  const StPair& pair = Pair(GetParam());
   ASSERT_EQ(Api().Initialize(nullptr), ZRC_SUCCESS);
   void* handle = nullptr;
   ASSERT_EQ(Api().CreateHandle(&handle), ZRC_SUCCESS);
   double score = -99.0;
-  EXPECT_EQ(Api().GetScore(handle, kSide, kSide, s_judged->aPixels.data(), s_mask->aPixels.data(), &score),
+  EXPECT_EQ(Api().GetScore(handle, kSide, kSide, pair.judged.aPixels.data(), pair.mask.aPixels.data(), &score),
             ZRC_SUCCESS);
-  EXPECT_EQ(score, ReferenceScore());
+  EXPECT_EQ(score, pair.ReferenceScore());
   EXPECT_EQ(Api().DestroyHandle(&handle), ZRC_SUCCESS);
   EXPECT_EQ(Api().Uninitialize(), ZRC_SUCCESS);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pairs, RequestReference,
+                         testing::Values(VlmSynthetic::EVariant::eRightEdge, VlmSynthetic::EVariant::eTallFinger),
+                         VariantName);
