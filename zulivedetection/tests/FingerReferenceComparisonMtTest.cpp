@@ -1,5 +1,6 @@
-// The finger sample and the ten extractors on four processors (the extractors on their own threads) against the
-// independent reference, one fixture window per case.
+// The finger sample and the ten extractors on four processors (each extractor
+// on its own thread) against the independent reference, one fixture window
+// per case.
 
 #include "zulivedetection/tests/FingerReferenceComparison.h"
 
