@@ -156,7 +156,9 @@ class ScoreOutOfMemory : public testing::TestWithParam<int> {
   void SetUp() override {
     int available = 0;
     m_processors = FirstProcessors(GetParam(), &available);
-    if (GetParam() > 1 && available < 2) GTEST_SKIP() << "one processor only: no threaded path";
+    if (GetParam() > 1 && available < 2) {
+      GTEST_SKIP() << "one processor only: no threaded path";
+    }
     VlmSynthetic::StOptions options;
     options.nFingers = 4;
     m_scan = VlmSynthetic::Generate(options).aPixels;
@@ -164,7 +166,9 @@ class ScoreOutOfMemory : public testing::TestWithParam<int> {
     ASSERT_EQ(FD_KT10CreateFakeDetectionKT10Handle(&m_handle), ZRC_SUCCESS);
   }
   void TearDown() override {
-    if (m_handle != nullptr) EXPECT_EQ(FD_KT10DestroyHandle(&m_handle), ZRC_SUCCESS);
+    if (m_handle != nullptr) {
+      EXPECT_EQ(FD_KT10DestroyHandle(&m_handle), ZRC_SUCCESS);
+    }
     while (FD_KT10Uninitialize() == ZRC_SUCCESS) {
     }
   }

@@ -2,8 +2,10 @@
 // nothing of a load-score-unload cycle stays behind.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -80,14 +82,24 @@ int64_t MemoryInUse() {
 
 TEST(Unload, FortyCyclesKeepTheMemoryFlat) {
   const std::vector<unsigned char> scan = OneFingerScan();
-  // The first cycles fill the caches of the process (allocator, loader).
-  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(LoadScoreUnload(scan));
-  const int64_t before = MemoryInUse();
-  ASSERT_GT(before, 0);
-  for (int i = 5; i < 40; ++i) ASSERT_NO_FATAL_FAILURE(LoadScoreUnload(scan));
-  const int64_t after = MemoryInUse();
-  // A cycle that kept the band-pass table alone would add 21 MB over 35 cycles.
-  EXPECT_LT(after - before, 4 << 20) << before << " bytes before, " << after << " after";
+#if !defined(__SANITIZE_ADDRESS__)
+  // One allocator arena: with one per worker thread the resident set swings
+  // by several megabytes from one cycle to the next.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  // The least after each of five cycles; the first cycles fill the caches of
+  // the process (allocator, loader, thread stacks).
+  int64_t early = INT64_MAX;
+  int64_t late = INT64_MAX;
+  for (int cycle = 0; cycle < 40; ++cycle) {
+    ASSERT_NO_FATAL_FAILURE(LoadScoreUnload(scan));
+    const int64_t used = MemoryInUse();
+    ASSERT_GT(used, 0);
+    if (cycle >= 5 && cycle < 10) early = std::min(early, used);
+    if (cycle >= 35) late = std::min(late, used);
+  }
+  // A cycle that kept the band-pass table alone would add 18 MB over 30 cycles.
+  EXPECT_LT(late - early, 4 << 20) << early << " bytes after cycles 5 to 9, " << late << " after cycles 35 to 39";
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -124,7 +124,9 @@ long FailEachRequest(const std::function<void()>& f, long* requests, const std::
     g_failAt = n;
     code = OutcomeOf(f);
     g_failAt = 0;
-    if (code != 0) EXPECT_EQ(code, ZRC_ERROR_OUT_OF_MEMORY) << what << " request " << n;
+    if (code != 0) {
+      EXPECT_EQ(code, ZRC_ERROR_OUT_OF_MEMORY) << what << " request " << n;
+    }
   }
   return n - 2;
 }
@@ -157,7 +159,9 @@ TEST_P(ExtractorOutOfMemory, BecomesTheLibraryCode) {
     // Every request of a run is one that can fail.
     EXPECT_EQ(failing, requests) << extractor->GetName();
     // On several processors each extractor works on its own copy of the window.
-    if (GetParam() > 1) EXPECT_GT(failing, 0) << extractor->GetName();
+    if (GetParam() > 1) {
+      EXPECT_GT(failing, 0) << extractor->GetName();
+    }
   }
 }
 
