@@ -14,8 +14,8 @@
 #if defined(__SANITIZE_ADDRESS__)
 // Without a quarantine the allocator hands freed blocks out again at once, as
 // the system's allocator does; with one, no address would come back here.
-extern "C" const char* __asan_default_options() {
-  return "quarantine_size_mb=0";
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
 }
 #endif
 
