@@ -3,11 +3,9 @@
 #include <boost/thread/thread.hpp>
 #include <cstdio>
 #include <exception>
-#include <new>
 #include <vector>
 
 #include "platform/System.h"
-#include "zutools/Exception.h"
 #include "zutools/StatusCodes.h"
 
 namespace {
@@ -76,9 +74,5 @@ int RunThreaded(int count, const FingerBoxQuery& query, const FingerWork& work) 
 
 int RunFingerWork(int count, const FingerBoxQuery& query, const FingerWork& work) {
   if (count < 2 || Vlm::sys::GetProcessorCount() < 2) return RunSequential(count, query, work);
-  try {
-    return RunThreaded(count, query, work);
-  } catch (const std::bad_alloc&) {
-    throw ClExBadAlloc();
-  }
+  return RunThreaded(count, query, work);
 }

@@ -20,6 +20,5 @@ using FingerWork = std::function<void(int finger, StFingerBox* box)>;
 // the call once every started work has finished: the exception of the lowest
 // finger index is thrown on the calling thread, as the sequential order would
 // have thrown it first. A thread that cannot be started ends the call the
-// same way with its own exception. On the threaded path an allocation
-// failure, of the call itself or of a work, is ClExBadAlloc.
+// same way with its own exception.
 int RunFingerWork(int count, const FingerBoxQuery& query, const FingerWork& work);
