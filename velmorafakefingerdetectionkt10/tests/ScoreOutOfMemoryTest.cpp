@@ -6,9 +6,10 @@
 // untouched, and leave no thread of its own running. A crash, a hang or any
 // other outcome fails the point.
 //
-// The optimised build sweeps every request; a sanitizer build, about 30 times
-// slower, every 23rd (the environment variable VLM_OOM_STRIDE sets another
-// stride, 1 for all).
+// The optimised build sweeps every request (some 1,700 on one processor and
+// 2,000 on four); a sanitizer build, several times slower per request, every
+// 23rd (the environment variable VLM_OOM_STRIDE sets another stride, 1 for
+// all).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -104,7 +105,8 @@ constexpr long kDefaultStride = 23;
 constexpr long kDefaultStride = 1;
 #endif
 constexpr double kUntouched = 42.0;
-// A request on one processor takes well under a second even in a sanitizer build.
+// A request takes about a second in a sanitizer build; a child still running
+// after this is taken as hanging.
 constexpr unsigned kSecondsPerPoint = 120;
 
 long Stride() {
