@@ -63,7 +63,8 @@ class TpDynamicLibraryLoaderBase {
     if (--Count() > 0) return;
     TpArrayDynamic<TpEntryPoint*, 10>& filled = FilledSlots();
     for (int i = 0; i < filled.GetCount(); ++i) filled.m_pData[i]->store(nullptr, std::memory_order_release);
-    filled.Clear();
+    // Emptied with its storage: nothing of the binding outlives an unload.
+    filled.Resize(0);
     Loader().UnloadLocked();
   }
 

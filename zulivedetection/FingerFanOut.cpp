@@ -47,20 +47,23 @@ class ClSegmentWorker {
 int RunThreaded(int count, const FingerBoxQuery& query, const FingerWork& work) {
   std::vector<StFingerBox> boxes(static_cast<size_t>(count), StFingerBox{});
   std::vector<std::exception_ptr> failures(static_cast<size_t>(count));
-  boost::thread_group group;
+  // Room for every thread before the first starts: a thread once started is
+  // always joined before the boxes and failures it writes go.
+  std::vector<boost::thread> threads;
+  threads.reserve(static_cast<size_t>(count));
   int status = ZRC_SUCCESS;
   for (int i = 0; i < count; ++i) {
     try {
       status = query(i, &boxes[i]);
       if (status != ZRC_SUCCESS) break;
-      group.create_thread(ClSegmentWorker(i, &boxes[i], &work, &failures[i]));
+      threads.emplace_back(ClSegmentWorker(i, &boxes[i], &work, &failures[i]));
     } catch (...) {
       // A failing query or a thread that cannot be started: finger i's failure.
       failures[i] = std::current_exception();
       break;
     }
   }
-  group.join_all();
+  for (boost::thread& thread : threads) thread.join();
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }

@@ -13,6 +13,7 @@
 #include "imageprocessing/IpInvert.h"
 #include "imageprocessing/IpSubtract.h"
 #include "zutools/Exception.h"
+#include "zutools/Immortal.h"
 #include "zutools/StatusCodes.h"
 
 namespace FakeDetection {
@@ -22,7 +23,18 @@ namespace {
 constexpr int kFilterWidth = 15;
 constexpr int kModeXY = 3;
 
-std::once_flag g_weightsOnce;
+// Guards building and freeing the table; never destroyed, so a use from a
+// static destructor that runs after this file's finds it.
+std::mutex& WeightsMutex() {
+  static TpImmortal<std::mutex> mutex;
+  return mutex.Get();
+}
+
+// Frees the table when the library is unloaded (and when the process ends);
+// a use after that builds it again.
+struct ClWeightsRelease {
+  ~ClWeightsRelease() { ClIpNormalizeImagesFD::ReleaseWeights(); }
+} g_weightsRelease;
 
 }  // namespace
 
@@ -37,15 +49,21 @@ void ClIpNormalizeImagesFD::BuildWeights() {
       weights[r * ClIpNormalizeImagesFD::kSpectrumWidth + k] = ClIpNormalizeImagesFD::Weight(r, k);
     }
   }
-  // Kept until the process ends.
   s_pBandPassWeights = weights;
   s_nBandPassWeights.store(kWeightCount, std::memory_order_release);
 }
 
+void ClIpNormalizeImagesFD::ReleaseWeights() {
+  std::lock_guard<std::mutex> lock(WeightsMutex());
+  s_nBandPassWeights.store(0, std::memory_order_release);
+  delete[] s_pBandPassWeights;
+  s_pBandPassWeights = nullptr;
+}
+
 ClIpNormalizeImagesFD::ClIpNormalizeImagesFD() {
   AddDataType(ClImage::eUInt8);
-  // A failed build throws and leaves the flag unset, so a later construction tries again.
-  std::call_once(g_weightsOnce, BuildWeights);
+  // A failed build throws and leaves no table, so a later construction tries again.
+  Weights();
 }
 
 ClIpNormalizeImagesFD::~ClIpNormalizeImagesFD() = default;
@@ -67,7 +85,9 @@ double ClIpNormalizeImagesFD::Weight(int r, int k) {
 }
 
 const double* ClIpNormalizeImagesFD::Weights() {
-  std::call_once(g_weightsOnce, BuildWeights);
+  if (s_nBandPassWeights.load(std::memory_order_acquire) != 0) return s_pBandPassWeights;
+  std::lock_guard<std::mutex> lock(WeightsMutex());
+  if (s_nBandPassWeights.load(std::memory_order_relaxed) == 0) BuildWeights();
   return s_pBandPassWeights;
 }
 

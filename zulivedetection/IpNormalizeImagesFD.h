@@ -32,8 +32,12 @@ class ClIpNormalizeImagesFD : public NewIpBase::ClIp1to1Base {
 
   // Weight of the half-spectrum coefficient in row r (0..479), column k (0..160).
   static double Weight(int r, int k);
-  // The process-wide table, row-major, kWeightCount entries.
+  // The process-wide table, row-major, kWeightCount entries; built on first
+  // use (ClExBadAlloc when it cannot be).
   static const double* Weights();
+  // Frees the table, which the next use builds again; for unloading, when no
+  // run can be using it.
+  static void ReleaseWeights();
 
  private:
   static void BuildWeights();

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <boost/thread/thread.hpp>
 
@@ -76,22 +79,41 @@ const char* ClPrExtractFeatures::GetName() {
   return "ClPrExtractFeatures";
 }
 
+namespace {
+
+// Appends a new T; the extractor is freed again when the list cannot grow.
+template <class T>
+void AddExtractor(ClPrExtractFeatures::ClExtractors& extractors) {
+  std::unique_ptr<ClPrLiveDetectionFeatureExtractorBase> extractor(new T());
+  extractors.push_back(std::move(extractor));
+}
+
+}  // namespace
+
 ClPrExtractFeatures::ClExtractors ClPrExtractFeatures::CreateExtractors() {
   ClExtractors extractors;
-  extractors.emplace_back(new ClPrVariousBasicFeatures());
-  extractors.emplace_back(new ClPrGetQuarnValues());
-  extractors.emplace_back(new ClPrRidgeStatistics());
-  extractors.emplace_back(new ClPrGelatineCheck());
-  extractors.emplace_back(new ClPrRidgeEdgeCheck());
-  extractors.emplace_back(new ClPrGetOstrelProfileValuesFD());
-  extractors.emplace_back(new ClPrAnalyseRidgeSpectrum());
-  extractors.emplace_back(new ClPrCheckRidgeEdges());
-  extractors.emplace_back(new ClPrCheckHipass());
-  extractors.emplace_back(new ClPrFingerMinMaxMean());
+  AddExtractor<ClPrVariousBasicFeatures>(extractors);
+  AddExtractor<ClPrGetQuarnValues>(extractors);
+  AddExtractor<ClPrRidgeStatistics>(extractors);
+  AddExtractor<ClPrGelatineCheck>(extractors);
+  AddExtractor<ClPrRidgeEdgeCheck>(extractors);
+  AddExtractor<ClPrGetOstrelProfileValuesFD>(extractors);
+  AddExtractor<ClPrAnalyseRidgeSpectrum>(extractors);
+  AddExtractor<ClPrCheckRidgeEdges>(extractors);
+  AddExtractor<ClPrCheckHipass>(extractors);
+  AddExtractor<ClPrFingerMinMaxMean>(extractors);
   return extractors;
 }
 
 int ClPrExtractFeatures::Process() {
+  try {
+    return Run();
+  } catch (const std::bad_alloc&) {
+    throw ClExBadAlloc();
+  }
+}
+
+int ClPrExtractFeatures::Run() {
   if (m_poInSample == nullptr) {
     throw ClException("Input sample not assigned", ZRC_ERROR_BAD_POINTER, false, kSource, __LINE__);
   }
@@ -119,23 +141,26 @@ int ClPrExtractFeatures::Process() {
     std::vector<TpArrayDynamic<double, 10>> raws(count);
     std::vector<TpArrayDynamic<double, 10>> correcteds(count);
     std::vector<std::exception_ptr> failures(count);
+    std::exception_ptr startFailure;
     {
-      boost::thread_group group;
-      std::exception_ptr startFailure;
+      // Room for every thread before the first starts: a thread once started
+      // is always joined before the data it uses goes.
+      std::vector<boost::thread> threads;
+      threads.reserve(count);
       for (size_t i = 0; i < count; ++i) {
         extractors[i]->m_poInSample = m_poInSample;
         try {
-          group.create_thread(SingleFeatureExtractorWorker{extractors[i].get(), &raws[i], &correcteds[i],
-                                                           &m_nCorrectionMode, &failures[i]});
+          threads.emplace_back(SingleFeatureExtractorWorker{extractors[i].get(), &raws[i], &correcteds[i],
+                                                            &m_nCorrectionMode, &failures[i]});
         } catch (...) {
           // A thread that cannot be started: join the others, then fail.
           startFailure = std::current_exception();
           break;
         }
       }
-      group.join_all();
-      if (startFailure) std::rethrow_exception(startFailure);
+      for (boost::thread& thread : threads) thread.join();
     }
+    if (startFailure) std::rethrow_exception(startFailure);
     for (const std::exception_ptr& failure : failures) {
       if (failure) std::rethrow_exception(failure);
     }

@@ -21,7 +21,8 @@ class ClPrExtractFeatures : public ClPrLiveDetectionFeatureExtractorBase {
   const char* GetName() override;
   // Runs the extractors and fills both vectors in table order; returns 0. An
   // extractor's exception passes to the caller; on the threaded path only
-  // after every worker has ended, the first failure in table order.
+  // after every worker has ended, the first failure in table order. Every
+  // allocation failure, also of a thread, is ClExBadAlloc.
   int Process() override;
   // Appends the concatenated corrected values; the mode is not used (the
   // extractors received m_nCorrectionMode during Process).
@@ -33,4 +34,7 @@ class ClPrExtractFeatures : public ClPrLiveDetectionFeatureExtractorBase {
  protected:
   // The extractors in the order of construction, running and concatenation.
   virtual ClExtractors CreateExtractors();
+
+ private:
+  int Run();
 };

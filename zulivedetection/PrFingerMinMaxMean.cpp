@@ -34,9 +34,14 @@ const char* ClPrFingerMinMaxMean::GetName() {
 
 int ClPrFingerMinMaxMean::Process() {
   ClFakeFingerDetectionSample* sample = Sample("Input sample not assigned.", kSource, 41);
-  ClFakeFingerDetectionSample::ClROI local;
-  ClFakeFingerDetectionSample::ClROI* roi = Window(local);
-  const double spread = MeanSpread(roi->m_oImage, *sample->GetFingerMask(), roi->m_nX0, roi->m_nY0);
+  double spread = 0.0;
+  try {
+    ClFakeFingerDetectionSample::ClROI local;
+    ClFakeFingerDetectionSample::ClROI* roi = Window(local);
+    spread = MeanSpread(roi->m_oImage, *sample->GetFingerMask(), roi->m_nX0, roi->m_nY0);
+  } catch (const std::bad_alloc&) {
+    throw ClExBadAlloc();
+  }
   m_dMeanSpread = spread;
   m_aRawValues.m_pData[0] = spread > 0 ? spread : 1.0;
   return 0;

@@ -31,9 +31,13 @@ const char* ClPrGelatineCheck::GetName() {
 
 int ClPrGelatineCheck::Process() {
   ClFakeFingerDetectionSample* sample = Sample("Input sample not assigned", kSource, 38);
-  ClFakeFingerDetectionSample::ClROI local;
-  const ClFakeFingerDetectionSample::ClROI* roi = Window(local);
-  m_dRatio = VerticalStepRatio(roi->m_oImage, *sample->GetFingerMask(), roi->m_nX0, roi->m_nY0);
+  try {
+    ClFakeFingerDetectionSample::ClROI local;
+    const ClFakeFingerDetectionSample::ClROI* roi = Window(local);
+    m_dRatio = VerticalStepRatio(roi->m_oImage, *sample->GetFingerMask(), roi->m_nX0, roi->m_nY0);
+  } catch (const std::bad_alloc&) {
+    throw ClExBadAlloc();
+  }
   m_aRawValues.m_pData[0] = m_dRatio;
   return 0;
 }

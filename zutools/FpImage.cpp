@@ -178,7 +178,13 @@ void ClImage::Create(EDataType type, int width, int height, int planes, int reso
     Clear();
     throw ClExBadAlloc();
   }
-  m_spData.reset(block, boost::checked_array_deleter<unsigned char>());
+  try {
+    m_spData.reset(block, boost::checked_array_deleter<unsigned char>());
+  } catch (const std::bad_alloc&) {
+    // The block went with the control block that could not be made.
+    Clear();
+    throw ClExBadAlloc();
+  }
 }
 
 int64_t ClImage::CheckedByteCount(EDataType type, int width, int height, int planes) {
@@ -274,7 +280,12 @@ void ClImage::Attach(unsigned char* buffer, int width, int height, int planes, i
   m_nResolutionY = resolutionY;
   SetContentFromPlanes(planes);
   SetValueRange(eUInt8);
-  m_spData.reset(buffer, void_deleter());
+  try {
+    m_spData.reset(buffer, void_deleter());
+  } catch (const std::bad_alloc&) {
+    Clear();
+    throw ClExBadAlloc();
+  }
 }
 
 template <class T>

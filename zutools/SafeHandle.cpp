@@ -4,18 +4,22 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <vector>
 
 namespace {
 
 const char kSourceFile[] = "SafeHandle";
 
-// The live records. Built in static storage on first use and never
-// destroyed: usable whatever the order in which statics are built, also from
-// an application's destructor that runs after this library's statics are
-// gone. An empty set holds no memory, so nothing is left behind at unload.
+// The live records, and the destroyed ones: those stay allocated while the
+// library is loaded, so that no new record gets the address of one that a
+// caller may still hold, and a destroyed handle is refused for good. Built in
+// static storage on first use and never destroyed: usable whatever the order
+// in which statics are built, also from an application's destructor that runs
+// after this library's statics are gone.
 struct ClRegistry {
   std::mutex mutex;
   std::set<const void*> records;
+  std::vector<ClSafeHandleRecord*> retired;
 };
 
 ClRegistry& Registry() {
@@ -23,6 +27,20 @@ ClRegistry& Registry() {
   static ClRegistry* const registry = new (storage) ClRegistry();
   return *registry;
 }
+
+// Frees the destroyed records when the library is unloaded (or the process
+// ends); the registry itself stays usable. An empty set holds no memory.
+struct ClRetiredRelease {
+  ~ClRetiredRelease() {
+    ClRegistry& registry = Registry();
+    std::vector<ClSafeHandleRecord*> retired;
+    {
+      std::lock_guard<std::mutex> lock(registry.mutex);
+      retired.swap(registry.retired);
+    }
+    for (ClSafeHandleRecord* record : retired) delete record;
+  }
+} g_retiredRelease;
 
 bool SignaturesMatch(const ClSafeHandleRecord& record, const char* const* signatures) {
   if (signatures == nullptr) return false;
@@ -61,12 +79,15 @@ ClSafeHandleRecord* NewRecord(void* object, const char* signature) {
 }
 
 void FreeRecord(ClSafeHandleRecord* record) noexcept {
-  {
-    ClRegistry& registry = Registry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    registry.records.erase(record);
+  ClRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  if (registry.records.erase(record) == 0) return;
+  record->m_pObject = nullptr;
+  try {
+    registry.retired.push_back(record);
+  } catch (const std::bad_alloc&) {
+    // Kept allocated all the same: its address is never handed out again.
   }
-  delete record;
 }
 
 void* GetObject(void* handle, const char* const* signatures) {

@@ -3,7 +3,9 @@
 // signature text twice around the handle object. Every live record is
 // entered in a process-wide registry, and a handle is looked up there before
 // its record is read, so a foreign, damaged or destroyed handle is refused
-// without touching memory that is not the library's.
+// without touching memory that is not the library's. No address is handed
+// out twice while the library stays loaded, so a value kept after its handle
+// was destroyed never reaches a newer handle.
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +25,8 @@ namespace SafeHandleDetail {
 // Allocates a record for object with signature in both fields and enters it
 // in the registry (ClExBadAlloc -102).
 ClSafeHandleRecord* NewRecord(void* object, const char* signature);
-// Removes the record from the registry and frees it.
+// Removes the record from the registry. Its block stays allocated, so that
+// its address is never handed out again, until the library is unloaded.
 void FreeRecord(ClSafeHandleRecord* record) noexcept;
 // The object of a live record whose two signatures equal the same entry of
 // the null-terminated list. Null handle: ClExVelmora -42; not a live record,

@@ -1,8 +1,24 @@
-// Unloading the library really unloads it: a later load starts afresh.
+// Unloading the library really unloads it: a later load starts afresh, and
+// nothing of a load-score-unload cycle stays behind.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "synthetic/SyntheticFingerprint.h"
+#include "velmorafakefingerdetectionkt10/tests/DetectionApi.h"
 #include "zutools/StatusCodes.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// The heap in use, without the blocks the sanitizer holds back after a free.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -25,5 +41,73 @@ TEST(Unload, ALaterLoadStartsNotInitialised) {
   EXPECT_EQ(uninitialize(), ZRC_ERROR_NOT_INITIALIZED);
   EXPECT_EQ(dlclose(library), 0);
 }
+
+// One host cycle: load, initialise, create a handle, score, destroy,
+// uninitialise, unload.
+void LoadScoreUnload(const std::vector<unsigned char>& scan) {
+  StDetectionApi api = LoadDetectionApi(FD_KT10_LIBRARY);
+  ASSERT_EQ(api.Initialize(nullptr), ZRC_SUCCESS);
+  void* handle = nullptr;
+  ASSERT_EQ(api.CreateHandle(&handle), ZRC_SUCCESS);
+  double score = -99.0;
+  EXPECT_EQ(api.GetScore(handle, 1600, 1600, scan.data(), scan.data(), &score), ZRC_SUCCESS);
+  EXPECT_GT(score, 0.0);
+  EXPECT_EQ(api.DestroyHandle(&handle), ZRC_SUCCESS);
+  EXPECT_EQ(api.Uninitialize(), ZRC_SUCCESS);
+  ASSERT_EQ(dlclose(api.library), 0);
+  ASSERT_EQ(dlopen(FD_KT10_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still mapped after dlclose";
+}
+
+std::vector<unsigned char> OneFingerScan() {
+  VlmSynthetic::StOptions options;
+  options.nFingers = 1;
+  return VlmSynthetic::Generate(options).aPixels;
+}
+
+// The memory the process holds: in a sanitizer build the heap in use, else
+// the resident set.
+int64_t MemoryInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  long pages = 0;
+  long resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return -1;
+  const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
+  std::fclose(statm);
+  return read == 2 ? static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
+#endif
+}
+
+TEST(Unload, FortyCyclesKeepTheMemoryFlat) {
+  const std::vector<unsigned char> scan = OneFingerScan();
+#if !defined(__SANITIZE_ADDRESS__)
+  // One allocator arena: with one per worker thread the resident set swings
+  // by several megabytes from one cycle to the next.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  // The least after each of five cycles; the first cycles fill the caches of
+  // the process (allocator, loader, thread stacks).
+  int64_t early = INT64_MAX;
+  int64_t late = INT64_MAX;
+  for (int cycle = 0; cycle < 40; ++cycle) {
+    ASSERT_NO_FATAL_FAILURE(LoadScoreUnload(scan));
+    const int64_t used = MemoryInUse();
+    ASSERT_GT(used, 0);
+    if (cycle >= 5 && cycle < 10) early = std::min(early, used);
+    if (cycle >= 35) late = std::min(late, used);
+  }
+  // A cycle that kept the band-pass table alone would add 18 MB over 30 cycles.
+  EXPECT_LT(late - early, 4 << 20) << early << " bytes after cycles 5 to 9, " << late << " after cycles 35 to 39";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(Unload, LeakCheckFindsNothingAfterACycle) {
+  const std::vector<unsigned char> scan = OneFingerScan();
+  ASSERT_NO_FATAL_FAILURE(LoadScoreUnload(scan));
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "see the leak report above";
+}
+#endif
 
 }  // namespace

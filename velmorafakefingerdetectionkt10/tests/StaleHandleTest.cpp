@@ -1,0 +1,108 @@
+// A handle value kept after its handle was destroyed stays refused, whatever
+// is created after it, and never reaches a live handle.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "velmorafakefingerdetectionkt10/VelmoraFakeFingerDetectionKT10.h"
+#include "zutools/StatusCodes.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Without a quarantine the allocator hands freed blocks out again at once, as
+// the system's allocator does; with one, no address would come back here.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+}
+#endif
+
+namespace {
+
+struct StHandleExport {
+  const char* name;
+  std::function<int(void*)> call;
+};
+
+// Every export that takes a handle, each on a property that a live handle
+// answers with another code than -43.
+std::vector<StHandleExport> HandleExports() {
+  static std::vector<unsigned char> image(1600 * 1600, 200);
+  return {
+      {"DestroyHandle", [](void* h) { return FD_KT10DestroyHandle(&h); }},
+      {"GetFakeFingerDetectionScore",
+       [](void* h) {
+         double score = 0.0;
+         return FD_KT10GetFakeFingerDetectionScore(h, 1600, 1600, image.data(), image.data(), &score);
+       }},
+      {"GetPropertyA",
+       [](void* h) {
+         char buffer[16];
+         unsigned int length = sizeof buffer;
+         return FD_KT10GetPropertyA(h, "Version", buffer, &length);
+       }},
+      {"SetPropertyA", [](void* h) { return FD_KT10SetPropertyA(h, "Version", "2"); }},
+      {"GetPropertyLongA",
+       [](void* h) {
+         int32_t value = 0;
+         return FD_KT10GetPropertyLongA(h, "Version", &value);
+       }},
+      {"SetPropertyLongA", [](void* h) { return FD_KT10SetPropertyLongA(h, "Version", 2); }},
+      {"GetPropertyDoubleA",
+       [](void* h) {
+         double value = 0.0;
+         return FD_KT10GetPropertyDoubleA(h, "Version", &value);
+       }},
+      {"SetPropertyDoubleA", [](void* h) { return FD_KT10SetPropertyDoubleA(h, "Version", 2.0); }},
+  };
+}
+
+bool Answers(void* handle) {
+  char buffer[16] = {};
+  unsigned int length = sizeof buffer;
+  return FD_KT10GetPropertyA(handle, "Version", buffer, &length) == ZRC_SUCCESS && std::string(buffer) == "1.0.1126.0";
+}
+
+TEST(StaleHandle, RefusedForGoodBesideLiveHandles) {
+  constexpr int kRounds = 300;
+  ASSERT_EQ(FD_KT10Initialize(nullptr), ZRC_SUCCESS);
+  void* live = nullptr;
+  ASSERT_EQ(FD_KT10CreateFakeDetectionKT10Handle(&live), ZRC_SUCCESS);
+  const std::vector<StHandleExport> exports = HandleExports();
+  std::vector<void*> stale;
+  std::set<void*> handedOut{live};
+  for (int round = 0; round < kRounds; ++round) {
+    void* current = nullptr;
+    ASSERT_EQ(FD_KT10CreateFakeDetectionKT10Handle(&current), ZRC_SUCCESS);
+    EXPECT_TRUE(handedOut.insert(current).second) << "round " << round << ": a value handed out before";
+    // The latest stale values, while the new handle lives.
+    for (size_t i = stale.size() > 4 ? stale.size() - 4 : 0; i < stale.size(); ++i) {
+      void* copy = stale[i];
+      EXPECT_EQ(FD_KT10DestroyHandle(&copy), ZRC_ERROR_INVALID_HANDLE) << "round " << round;
+      EXPECT_EQ(copy, stale[i]) << "a refused destruction leaves the variable";
+    }
+    ASSERT_TRUE(Answers(current)) << "round " << round;
+    void* kept = current;
+    ASSERT_EQ(FD_KT10DestroyHandle(&current), ZRC_SUCCESS);
+    EXPECT_EQ(current, nullptr);
+    stale.push_back(kept);
+  }
+  // One more handle beside the first, then every stale value through every export.
+  void* second = nullptr;
+  ASSERT_EQ(FD_KT10CreateFakeDetectionKT10Handle(&second), ZRC_SUCCESS);
+  EXPECT_TRUE(handedOut.insert(second).second);
+  for (const StHandleExport& e : exports) {
+    for (size_t i = 0; i < stale.size(); ++i) {
+      EXPECT_EQ(e.call(stale[i]), ZRC_ERROR_INVALID_HANDLE) << e.name << ", stale value " << i;
+    }
+  }
+  EXPECT_TRUE(Answers(live));
+  EXPECT_TRUE(Answers(second));
+  EXPECT_EQ(FD_KT10DestroyHandle(&second), ZRC_SUCCESS);
+  EXPECT_EQ(FD_KT10DestroyHandle(&live), ZRC_SUCCESS);
+  EXPECT_EQ(FD_KT10Uninitialize(), ZRC_SUCCESS);
+}
+
+}  // namespace
