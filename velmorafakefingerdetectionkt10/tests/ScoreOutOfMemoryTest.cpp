@@ -6,10 +6,11 @@
 // untouched, and leave no thread of its own running. A crash, a hang or any
 // other outcome fails the point.
 //
-// The optimised build sweeps every request (some 1,700 on one processor and
-// 2,000 on four); a sanitizer build, several times slower per request, every
-// 23rd (the environment variable VLM_OOM_STRIDE sets another stride, 1 for
-// all).
+// A request allocates some 1,700 times on one processor and 2,000 on four.
+// To keep the suite's time in bounds the optimised build fails every 5th
+// request and a sanitizer build, several times slower per request, every
+// 23rd; the environment variable VLM_OOM_STRIDE sets another stride (1 for
+// the whole sweep, which takes several minutes).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -102,7 +103,7 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr long kDefaultStride = 23;
 #else
-constexpr long kDefaultStride = 1;
+constexpr long kDefaultStride = 5;
 #endif
 constexpr double kUntouched = 42.0;
 // A request takes about a second in a sanitizer build; a child still running
