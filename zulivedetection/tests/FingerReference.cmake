@@ -6,7 +6,8 @@ if(_fd_reference_sources)
   target_link_libraries(fd_reference PUBLIC imageprocessing zutools)
 endif()
 foreach(_vlm_test zulivedetection_FingerReferenceTest zulivedetection_RefExtractors1Test
-                  zulivedetection_RefExtractors2Test zulivedetection_CorrectionTablesPinTest)
+                  zulivedetection_RefExtractors2Test zulivedetection_CorrectionTablesPinTest
+                  zulivedetection_FingerReferenceComparisonTest zulivedetection_FingerReferenceComparisonMtTest)
   if(TARGET ${_vlm_test})
     target_link_libraries(${_vlm_test} PRIVATE fd_reference)
   endif()
@@ -15,3 +16,9 @@ if(TARGET zulivedetection_ClassifierPinTest)
   # The reference reads the library's compiled-in layer weights.
   target_link_libraries(zulivedetection_ClassifierPinTest PRIVATE fd_reference zulivedetection)
 endif()
+# The comparison's fixtures include windows of synthetic scans.
+foreach(_vlm_test zulivedetection_FingerReferenceComparisonTest zulivedetection_FingerReferenceComparisonMtTest)
+  if(TARGET ${_vlm_test})
+    target_link_libraries(${_vlm_test} PRIVATE vlm_synthetic)
+  endif()
+endforeach()

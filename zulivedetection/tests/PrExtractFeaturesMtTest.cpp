@@ -4,12 +4,24 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/System.h"
+#include "zulivedetection/PrAnalyseRidgeSpectrum.h"
+#include "zulivedetection/PrCheckHipass.h"
+#include "zulivedetection/PrCheckRidgeEdges.h"
 #include "zulivedetection/PrFingerMinMaxMean.h"
 #include "zulivedetection/PrGelatineCheck.h"
+#include "zulivedetection/PrGetOstrelProfileValuesFD.h"
+#include "zulivedetection/PrGetQuarnValues.h"
+#include "zulivedetection/PrRidgeEdgeCheck.h"
+#include "zulivedetection/PrRidgeStatistics.h"
 #include "zulivedetection/PrVariousBasicFeatures.h"
+#include "zulivedetection/tests/ExtractorTestSupport.h"
 #include "zulivedetection/tests/ExtractorTestWindows.h"
 #include "zutools/Exception.h"
 #include "zutools/StatusCodes.h"
@@ -65,6 +77,33 @@ StRun RunDriver(int processors) {
   Vlm::sys::SetProcessorCountOverride(0);
   return run;
 }
+
+// Each extractor with the first of its positions in the 47-value vectors.
+struct StPlace {
+  std::function<ClPrLiveDetectionFeatureExtractorBase*()> make;
+  const char* name;
+  int offset;
+  int count;
+};
+
+const StPlace kPlaces[] = {
+    {[] { return new ClPrVariousBasicFeatures(); }, "VariousBasicFeatures", 0, 8},
+    {[] { return new ClPrGetQuarnValues(); }, "GetQuarnValues", 8, 3},
+    {[] { return new ClPrRidgeStatistics(); }, "RidgeStatistics", 11, 6},
+    {[] { return new ClPrGelatineCheck(); }, "GelatineCheck", 17, 1},
+    {[] { return new ClPrRidgeEdgeCheck(); }, "RidgeEdgeCheck", 18, 4},
+    {[] { return new ClPrGetOstrelProfileValuesFD(); }, "GetOstrelProfileValuesFD", 22, 11},
+    {[] { return new ClPrAnalyseRidgeSpectrum(); }, "AnalyseRidgeSpectrum", 33, 8},
+    {[] { return new ClPrCheckRidgeEdges(); }, "CheckRidgeEdges", 41, 3},
+    {[] { return new ClPrCheckHipass(); }, "CheckHipass", 44, 2},
+    {[] { return new ClPrFingerMinMaxMean(); }, "FingerMinMaxMean", 46, 1},
+};
+
+bool Same(double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+using PrExtractFeaturesPlaces = OnProcessors;
 
 }  // namespace
 
@@ -135,3 +174,49 @@ TEST(PrExtractFeaturesMt, RefusesAMissingSample) {
   EXPECT_THROW(driver.Execute(), ClException);
   Vlm::sys::SetProcessorCountOverride(0);
 }
+
+// Every extractor run alone on its own sample of the same window gives the
+// values that the driver holds at its positions, raw and corrected (mode 5).
+TEST_P(PrExtractFeaturesPlaces, EveryExtractorsValuesStandAtItsPositions) {
+  for (double phase : {1.0, 4.0}) {
+    ClImage window;
+    MakeRidgedWindow(window, phase, 95.0 + 10 * phase);
+    ClFakeFingerDetectionSample driverSample;
+    driverSample.SetInputImage(&window);
+    ClPrExtractFeatures driver;
+    driver.m_poInSample = &driverSample;
+    driver.m_nCorrectionMode = 5;
+    ASSERT_EQ(driver.Execute(), 0);
+    TpArrayDynamic<double, 10> raw;
+    TpArrayDynamic<double, 10> corrected;
+    driver.AppendValues(&raw);
+    driver.AppendCorrectedValues(&corrected, 5);
+    ASSERT_EQ(raw.GetCount(), 47);
+    ASSERT_EQ(corrected.GetCount(), 47);
+
+    ClFakeFingerDetectionSample sample;
+    sample.SetInputImage(&window);
+    int next = 0;
+    for (const StPlace& place : kPlaces) {
+      EXPECT_EQ(place.offset, next) << place.name;
+      next = place.offset + place.count;
+      std::unique_ptr<ClPrLiveDetectionFeatureExtractorBase> extractor(place.make());
+      extractor->m_poInSample = &sample;
+      ASSERT_EQ(extractor->Execute(), 0) << place.name;
+      TpArrayDynamic<double, 10> ownRaw;
+      TpArrayDynamic<double, 10> ownCorrected;
+      extractor->AppendValues(&ownRaw);
+      extractor->AppendCorrectedValues(&ownCorrected, 5);
+      ASSERT_EQ(ownRaw.GetCount(), place.count) << place.name;
+      ASSERT_EQ(ownCorrected.GetCount(), place.count) << place.name;
+      for (int i = 0; i < place.count; ++i) {
+        const int at = place.offset + i;
+        EXPECT_PRED2(Same, raw.m_pData[at], ownRaw.m_pData[i]) << place.name << " value " << i;
+        EXPECT_PRED2(Same, corrected.m_pData[at], ownCorrected.m_pData[i]) << place.name << " value " << i;
+      }
+    }
+    EXPECT_EQ(next, 47);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, PrExtractFeaturesPlaces, testing::Values(1, 4), ProcessorsName);
