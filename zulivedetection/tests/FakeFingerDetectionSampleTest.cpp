@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "imageprocessing/IpFilterMin.h"
@@ -117,6 +118,14 @@ TEST(FakeFingerDetectionSample, DiscImages) {
   }
   EXPECT_EQ(At(small->m_oImage, 2, 2), 255);
   EXPECT_EQ(sample.GetDiscImage(128), disc);  // earlier entries stay put
+
+  // A distance of exactly r is inside: r = 5 with offsets (3, 4) and (4, 3).
+  const ClImage& ten = sample.GetDiscImage(10)->m_oImage;
+  for (const auto& p : {std::make_pair(8, 9), std::make_pair(9, 8), std::make_pair(1, 0), std::make_pair(0, 1)}) {
+    EXPECT_EQ(At(ten, p.first, p.second), 255) << p.first << "," << p.second;
+  }
+  EXPECT_EQ(At(ten, 9, 9), 0);  // offsets (4, 4): distance 5.66
+  EXPECT_EQ(At(ten, 0, 0), 0);
 
   // Disc images survive a new input.
   ClImage window;
