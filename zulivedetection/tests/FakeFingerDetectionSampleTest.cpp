@@ -151,6 +151,11 @@ TEST(FakeFingerDetectionSample, BaseFilterWidth) {
   EXPECT_EQ(ClFakeFingerDetectionSample::BaseFilterWidth(img), 1);
   img.Create(ClImage::eUInt8, 4, 4, 1, 3610, 3610);
   EXPECT_EQ(ClFakeFingerDetectionSample::BaseFilterWidth(img), 3);
+  // An odd quotient stays as it is: 1805 -> 1, 3 x 1805 -> 3, 13 x 1805 + 1804 -> 13.
+  for (const auto& c : {std::make_pair(1805, 1), std::make_pair(5415, 3), std::make_pair(25269, 13)}) {
+    img.Create(ClImage::eUInt8, 4, 4, 1, c.first, c.first);
+    EXPECT_EQ(ClFakeFingerDetectionSample::BaseFilterWidth(img), c.second) << c.first;
+  }
 }
 
 TEST(FakeFingerDetectionSample, FingerMaskShapes) {
