@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "imageprocessing/IpFilterMin.h"
@@ -116,6 +119,14 @@ TEST(FakeFingerDetectionSample, DiscImages) {
   EXPECT_EQ(At(small->m_oImage, 2, 2), 255);
   EXPECT_EQ(sample.GetDiscImage(128), disc);  // earlier entries stay put
 
+  // A distance of exactly r is inside: r = 5 with offsets (3, 4) and (4, 3).
+  const ClImage& ten = sample.GetDiscImage(10)->m_oImage;
+  for (const auto& p : {std::make_pair(8, 9), std::make_pair(9, 8), std::make_pair(1, 0), std::make_pair(0, 1)}) {
+    EXPECT_EQ(At(ten, p.first, p.second), 255) << p.first << "," << p.second;
+  }
+  EXPECT_EQ(At(ten, 9, 9), 0);  // offsets (4, 4): distance 5.66
+  EXPECT_EQ(At(ten, 0, 0), 0);
+
   // Disc images survive a new input.
   ClImage window;
   MakeWindow(window, EWindow::eBlank);
@@ -140,6 +151,11 @@ TEST(FakeFingerDetectionSample, BaseFilterWidth) {
   EXPECT_EQ(ClFakeFingerDetectionSample::BaseFilterWidth(img), 1);
   img.Create(ClImage::eUInt8, 4, 4, 1, 3610, 3610);
   EXPECT_EQ(ClFakeFingerDetectionSample::BaseFilterWidth(img), 3);
+  // An odd quotient stays as it is: 1805 -> 1, 3 x 1805 -> 3, 13 x 1805 + 1804 -> 13.
+  for (const auto& c : {std::make_pair(1805, 1), std::make_pair(5415, 3), std::make_pair(25269, 13)}) {
+    img.Create(ClImage::eUInt8, 4, 4, 1, c.first, c.first);
+    EXPECT_EQ(ClFakeFingerDetectionSample::BaseFilterWidth(img), c.second) << c.first;
+  }
 }
 
 TEST(FakeFingerDetectionSample, FingerMaskShapes) {
@@ -188,6 +204,91 @@ TEST(FakeFingerDetectionSample, FingerMaskShapes) {
         break;
     }
   }
+}
+
+// Ridged discs of radius 50 centred at the given columns of row 240, the
+// ridges laid out from each disc's own centre, on a flat dark window.
+void MakeDiscs(ClImage& img, std::initializer_list<int> centres) {
+  img.Create(ClImage::eUInt8, kW, kH, 1, kResolution, kResolution);
+  img.Fill<unsigned char>(20);
+  for (int cx : centres) {
+    for (int dy = -50; dy <= 50; ++dy) {
+      uint8_t* row = img.Data() + static_cast<ptrdiff_t>(240 + dy) * img.LineBytes();
+      for (int dx = -50; dx <= 50; ++dx) {
+        if (dx * dx + dy * dy > 2500) continue;
+        row[cx + dx] = static_cast<uint8_t>(128 + 100 * std::cos(2 * M_PI * (dx + 0.3 * dy) / 9.0));
+      }
+    }
+  }
+}
+
+TEST(FakeFingerDetectionSample, EqualCandidateRegionsKeepTheFirstInScanOrder) {
+  ClImage left;
+  ClImage right;
+  ClImage both;
+  MakeDiscs(left, {90});
+  MakeDiscs(right, {230});
+  MakeDiscs(both, {90, 230});
+  ClFakeFingerDetectionSample sample;
+  sample.SetInputImage(&right);
+  const int rightCount = sample.GetFingerPixelCount();
+  sample.SetInputImage(&left);
+  const int leftCount = sample.GetFingerPixelCount();
+  ClImage leftMask;
+  leftMask.Copy(*sample.GetFingerMask());
+  // The two discs alone give regions of one size: a tie.
+  ASSERT_GT(leftCount, 5000);
+  ASSERT_EQ(leftCount, rightCount);
+  sample.SetInputImage(&both);
+  const ClImage& mask = *sample.GetFingerMask();
+  EXPECT_EQ(At(mask, 90, 240), 255);
+  EXPECT_EQ(At(mask, 230, 240), 0);
+  EXPECT_TRUE(SamePixels(mask, leftMask));
+}
+
+// Text, code, source and line of every refusal of the sample and its normaliser.
+TEST(FakeFingerDetectionSample, RefusalsGiveTextCodeSourceAndLine) {
+  struct StRefusal {
+    std::string text;
+    int code = 0;
+    std::string source;
+    int line = 0;
+  };
+  auto refusalOf = [](const std::function<void()>& f) {
+    StRefusal r;
+    try {
+      f();
+    } catch (const ClException& e) {
+      const std::string message = e.GetMessage();
+      r.text = message.substr(message.find('\n') + 1);
+      r.code = e.GetCode();
+      r.source = e.GetFile() != nullptr ? e.GetFile() : "";
+      r.line = e.GetLine();
+    }
+    return r;
+  };
+  ClFakeFingerDetectionSample sample;
+  const StRefusal noInput = refusalOf([&] { sample.GetFingerMask(); });
+  EXPECT_EQ(noInput.text, "Input image not assigned");
+  EXPECT_EQ(noInput.code, ZRC_ERROR_PARAM_IS_MISSING);
+  EXPECT_EQ(noInput.source, "FakeFingerDetectionSample");
+  EXPECT_EQ(noInput.line, 139);
+
+  const StRefusal size = refusalOf([&] { sample.GetROI(130); });
+  EXPECT_EQ(size.text, "Target window size must be multiple of 4.");
+  EXPECT_EQ(size.code, ZRC_ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(size.source, "FakeFingerDetectionSample");
+  EXPECT_EQ(size.line, 1102);
+
+  ClImage small;
+  small.Create(ClImage::eUInt8, kW, kH - 4, 1, kResolution, kResolution);
+  small.Fill<unsigned char>(20);
+  sample.SetInputImage(&small);
+  const StRefusal dimension = refusalOf([&] { sample.GetNormalizedImage(); });
+  EXPECT_EQ(dimension.text, "invalid image dimension");
+  EXPECT_EQ(dimension.code, ZRC_ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(dimension.source, "Unknown");
+  EXPECT_EQ(dimension.line, -1);
 }
 
 TEST(FakeFingerDetectionSample, PixelMasksAreDisjointAndCoverTheFinger) {

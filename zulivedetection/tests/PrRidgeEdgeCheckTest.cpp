@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/System.h"
@@ -207,4 +208,48 @@ TEST(PrRidgeEdgeCheck, Refusals) {
   EXPECT_STREQ(extractor.GetName(), "ClPrRidgeEdgeCheck");
   EXPECT_EQ(CodeOf([&] { extractor.AppendCorrectedValues(nullptr, 5); }, &text), ZRC_ERROR_BAD_POINTER);
   EXPECT_EQ(text, "No output vector assigend");
+}
+
+// Isolated gradients 1, 1, 1, 2, 8, 11: mean 4 and spread 4, so 2 lies
+// exactly half a spread from the mean and 8 exactly one spread: neither
+// counts (both comparisons are strict).
+TEST(PrRidgeEdgeCheck, DeviationsOfExactlyHalfAndOneSpreadDoNotCount) {
+  ClImage gradients;
+  gradients.Create(ClImage::eDouble64, 14, 10, 1, 0, 0);
+  gradients.Fill<double>(0.0);
+  const double spikes[] = {1, 1, 1, 2, 8, 11};
+  for (int i = 0; i < 6; ++i) {
+    double* row = reinterpret_cast<double*>(gradients.Data() + (2 + 4 * (i / 3)) * gradients.LineBytes());
+    row[2 + 4 * (i % 3)] = spikes[i];
+  }
+  double values[4];
+  ClPrRidgeEdgeCheck::Values(gradients, values);
+  EXPECT_EQ(values[0], 4.0 / 255);
+  EXPECT_EQ(values[1], 4.0 / 128);
+  EXPECT_EQ(values[2], 5.0 / 6);
+  EXPECT_EQ(values[3], 1.0 / 6);
+}
+
+// Two bright pixels side by side on black: both have gradient 100, so the
+// threshold is 100; their six dark neighbours in the row and the column have
+// exactly 100 and keep it, the bright pixels lose theirs.
+TEST(PrRidgeEdgeCheck, AGradientEqualToTheThresholdSurvives) {
+  ClImage window;
+  window.Create(ClImage::eUInt8, 9, 9, 1, 0, 0);
+  window.Fill<unsigned char>(0);
+  ClImage mask;
+  mask.Create(ClImage::eUInt8, 9, 9, 1, 0, 0);
+  mask.Fill<unsigned char>(255);
+  window.Data()[4 * window.LineBytes() + 4] = 100;
+  window.Data()[4 * window.LineBytes() + 5] = 100;
+  ClImage gradients;
+  ClPrRidgeEdgeCheck::StrongGradients(window, mask, 0, 0, gradients);
+  const std::vector<std::pair<int, int>> kept = {{3, 4}, {6, 4}, {4, 3}, {5, 3}, {4, 5}, {5, 5}};
+  for (int y = 0; y < 9; ++y) {
+    const double* row = reinterpret_cast<const double*>(gradients.Data() + y * gradients.LineBytes());
+    for (int x = 0; x < 9; ++x) {
+      const bool isKept = std::find(kept.begin(), kept.end(), std::make_pair(x, y)) != kept.end();
+      EXPECT_EQ(row[x], isKept ? 100.0 : 0.0) << x << "," << y;
+    }
+  }
 }
