@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "velmorafakefingerdetectionkt10/VelmoraFakeFingerDetectionKT10.h"
+#include "velmorafakefingerdetectionkt10/tests/HandleExports.h"
 #include "zutools/StatusCodes.h"
 
 namespace {
@@ -182,43 +183,6 @@ TEST(Exit, AGlobalDestroysItsHandleAndUninitialisesAtExit) {
 
 // ---- Handle validation of every handle export ------------------------------
 
-struct HandleExport {
-  const char* name;
-  // Calls the export with the given handle value and valid other arguments.
-  std::function<int(void*)> call;
-};
-
-std::vector<HandleExport> HandleExports() {
-  static std::vector<unsigned char> image(1600 * 1600, 200);
-  return {
-      {"DestroyHandle", [](void* h) { return FD_KT10DestroyHandle(&h); }},
-      {"GetFakeFingerDetectionScore",
-       [](void* h) {
-         double score = 0.0;
-         return FD_KT10GetFakeFingerDetectionScore(h, 1600, 1600, image.data(), image.data(), &score);
-       }},
-      {"GetPropertyA",
-       [](void* h) {
-         char buffer[16];
-         unsigned int length = sizeof buffer;
-         return FD_KT10GetPropertyA(h, "Version", buffer, &length);
-       }},
-      {"SetPropertyA", [](void* h) { return FD_KT10SetPropertyA(h, "Version", "2"); }},
-      {"GetPropertyLongA",
-       [](void* h) {
-         int32_t value = 0;
-         return FD_KT10GetPropertyLongA(h, "Version", &value);
-       }},
-      {"SetPropertyLongA", [](void* h) { return FD_KT10SetPropertyLongA(h, "Version", 2); }},
-      {"GetPropertyDoubleA",
-       [](void* h) {
-         double value = 0.0;
-         return FD_KT10GetPropertyDoubleA(h, "Version", &value);
-       }},
-      {"SetPropertyDoubleA", [](void* h) { return FD_KT10SetPropertyDoubleA(h, "Version", 2.0); }},
-  };
-}
-
 TEST_F(WithHandle, EveryHandleExportRefusesWhatIsNoLiveHandle) {
   // Forged: a byte-for-byte copy of a live record at another address.
   unsigned char forged[24];
@@ -239,7 +203,7 @@ TEST_F(WithHandle, EveryHandleExportRefusesWhatIsNoLiveHandle) {
                         {"forged copy", forged, ZRC_ERROR_INVALID_HANDLE},
                         {"random memory", random, ZRC_ERROR_INVALID_HANDLE},
                         {"unmapped address", reinterpret_cast<void*>(0x10), ZRC_ERROR_INVALID_HANDLE}};
-  for (const HandleExport& e : HandleExports()) {
+  for (const StHandleExport& e : HandleExports()) {
     for (const Case& c : cases) EXPECT_EQ(e.call(c.handle), c.expected) << e.name << " with a " << c.what << " handle";
   }
 }
@@ -248,7 +212,7 @@ TEST_F(WithHandle, EveryHandleExportRefusesAChangedSignatureByte) {
   // The record: "FD_KT10\0", the object pointer, "FD_KT10\0".
   unsigned char* record = static_cast<unsigned char*>(m_handle);
   const size_t positions[] = {0, 6, 7, 16, 22, 23};
-  for (const HandleExport& e : HandleExports()) {
+  for (const StHandleExport& e : HandleExports()) {
     for (size_t at : positions) {
       record[at] ^= 0x20;
       EXPECT_EQ(e.call(m_handle), ZRC_ERROR_INVALID_HANDLE) << e.name << ", byte " << at;
