@@ -220,41 +220,9 @@ TEST(IpXor, CombineRangeBounds) {
   EXPECT_EQ(op.Combine(nullptr, nullptr, &out, -1, 0x1000), -1 ^ 0x1000);
 }
 
-// Every sample of images wide enough for the whole-vector steps, with and
-// without row padding, of 8, 16 and 32 bits; also a region that starts inside
-// the rows (second input at an offset, size rule off), so that the output's
-// first byte lies off any vector boundary. Expected: the bit patterns XORed.
+// Wide rows, with and without padding, and regions inside the rows.
 TEST(IpXor, WideRowsAndRegionsInsideTheRows) {
-  auto value = [](int x, int y, int c, int salt) {
-    const uint32_t h = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y + salt) * 40503u) ^
-                       (static_cast<uint32_t>(c) << 7);
-    return static_cast<double>((h ^ (h >> 13)) & 0xFFFFu);
-  };
-  for (int type : {ClImage::eUInt8, ClImage::eUInt16, ClImage::eUInt32}) {
-    const double top = type == ClImage::eUInt8 ? 255.0 : 65535.0;
-    for (int width : {1, 31, 33, 64, 97, 130, 200}) {
-      for (int offset : {0, 3}) {
-        SCOPED_TRACE(std::string(TypeName(type)) + " width " + std::to_string(width) + " offset " +
-                     std::to_string(offset));
-        ClImage in1, in2, out;
-        Make(in1, type, width, 5, 1, [&](int x, int y, int c) { return std::fmod(value(x, y, c, 0), top + 1); });
-        const int width2 = width > offset ? width - offset : 1;
-        Make(in2, type, width2, 4, 1, [&](int x, int y, int c) { return std::fmod(value(x, y, c, 9), top + 1); });
-        ClIpXor op;
-        op.m_bSizeMustBeEqual = false;
-        op.m_nOffsetX = offset;
-        op.m_nOffsetY = 1;
-        ASSERT_EQ(op.Execute(&in1, &in2, &out, ClImage::eDefault), 0);
-        for (int y = 1; y < 5; ++y) {
-          for (int x = offset; x < std::min(width, offset + width2); ++x) {
-            const auto a = static_cast<uint32_t>(Get(in1, x, y, 0));
-            const auto b = static_cast<uint32_t>(Get(in2, x - offset, y - 1, 0));
-            ASSERT_EQ(static_cast<uint32_t>(Get(out, x, y, 0)), a ^ b) << x << "," << y;
-          }
-        }
-      }
-    }
-  }
+  ExpectWideRowsAndRegionsInsideTheRows<ClIpXor>([](uint32_t a, uint32_t b) { return a ^ b; });
 }
 
 }  // namespace

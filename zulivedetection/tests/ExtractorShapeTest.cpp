@@ -22,30 +22,9 @@
 #include "zulivedetection/WaveletD97.h"
 #include "zutools/Exception.h"
 #include "zutools/StatusCodes.h"
+#include "zutools/tests/ExceptionCode.h"
 
 namespace {
-
-struct StRefusal {
-  std::string text;
-  int code = 0;
-  std::string source;
-  int line = 0;
-};
-
-// The exception f throws; code 0 when it throws none.
-StRefusal RefusalOf(const std::function<void()>& f) {
-  StRefusal r;
-  try {
-    f();
-  } catch (const ClException& e) {
-    const std::string message = e.GetMessage();
-    r.text = message.substr(message.find('\n') + 1);
-    r.code = e.GetCode();
-    r.source = e.GetFile() != nullptr ? e.GetFile() : "";
-    r.line = e.GetLine();
-  }
-  return r;
-}
 
 struct StCase {
   std::function<ClPrLiveDetectionFeatureExtractorBase*()> make;

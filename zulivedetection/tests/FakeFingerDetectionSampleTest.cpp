@@ -248,33 +248,14 @@ TEST(FakeFingerDetectionSample, EqualCandidateRegionsKeepTheFirstInScanOrder) {
 
 // Text, code, source and line of every refusal of the sample and its normaliser.
 TEST(FakeFingerDetectionSample, RefusalsGiveTextCodeSourceAndLine) {
-  struct StRefusal {
-    std::string text;
-    int code = 0;
-    std::string source;
-    int line = 0;
-  };
-  auto refusalOf = [](const std::function<void()>& f) {
-    StRefusal r;
-    try {
-      f();
-    } catch (const ClException& e) {
-      const std::string message = e.GetMessage();
-      r.text = message.substr(message.find('\n') + 1);
-      r.code = e.GetCode();
-      r.source = e.GetFile() != nullptr ? e.GetFile() : "";
-      r.line = e.GetLine();
-    }
-    return r;
-  };
   ClFakeFingerDetectionSample sample;
-  const StRefusal noInput = refusalOf([&] { sample.GetFingerMask(); });
+  const StRefusal noInput = RefusalOf([&] { sample.GetFingerMask(); });
   EXPECT_EQ(noInput.text, "Input image not assigned");
   EXPECT_EQ(noInput.code, ZRC_ERROR_PARAM_IS_MISSING);
   EXPECT_EQ(noInput.source, "FakeFingerDetectionSample");
   EXPECT_EQ(noInput.line, 139);
 
-  const StRefusal size = refusalOf([&] { sample.GetROI(130); });
+  const StRefusal size = RefusalOf([&] { sample.GetROI(130); });
   EXPECT_EQ(size.text, "Target window size must be multiple of 4.");
   EXPECT_EQ(size.code, ZRC_ERROR_INVALID_PARAMETER);
   EXPECT_EQ(size.source, "FakeFingerDetectionSample");
@@ -284,7 +265,7 @@ TEST(FakeFingerDetectionSample, RefusalsGiveTextCodeSourceAndLine) {
   small.Create(ClImage::eUInt8, kW, kH - 4, 1, kResolution, kResolution);
   small.Fill<unsigned char>(20);
   sample.SetInputImage(&small);
-  const StRefusal dimension = refusalOf([&] { sample.GetNormalizedImage(); });
+  const StRefusal dimension = RefusalOf([&] { sample.GetNormalizedImage(); });
   EXPECT_EQ(dimension.text, "invalid image dimension");
   EXPECT_EQ(dimension.code, ZRC_ERROR_INVALID_PARAMETER);
   EXPECT_EQ(dimension.source, "Unknown");
