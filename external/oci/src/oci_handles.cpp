@@ -165,9 +165,9 @@ OCI_EXPORT sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void* ctxp, void* (*
   if (faults::trip("OCIEnvNlsCreate")) return OCI_ERROR;
   if ((mode != OCI_DEFAULT && mode != OCI_THREADED) || xtramem_sz != 0) return OCI_ERROR;
   try {
-    Env* env = new Env();
-    registry::add(env);
-    *envhpp = reinterpret_cast<OCIEnv*>(env);
+    std::unique_ptr<Env> env(new Env());
+    registry::add(env.get());
+    *envhpp = reinterpret_cast<OCIEnv*>(env.release());
     return OCI_SUCCESS;
   } catch (...) {
     return OCI_ERROR;
@@ -290,13 +290,17 @@ OCI_EXPORT sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void
     }
     Param*& param = stmt->params[pos];
     if (!param) {
+      // A parameter is kept only with its whole description.
+      Param* created = nullptr;
       try {
-        param = create<Param>(scope.env(), stmt);
+        created = create<Param>(scope.env(), stmt);
+        created->desc = stmt->columns[pos - 1];
       } catch (...) {
+        if (created) destroy(created);
         stmt->params.erase(pos);
         throw;
       }
-      param->desc = stmt->columns[pos - 1];
+      param = created;
     }
     *parmdpp = param;
     return OCI_SUCCESS;
@@ -311,12 +315,14 @@ OCI_EXPORT sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* 
   Scope scope;
   if (!scope.enter(hndlp, type)) return OCI_INVALID_HANDLE;
   if (fail || !bufp || bufsiz == 0) return OCI_ERROR;
-  Diagnostics& diag = type == OCI_HTYPE_ENV ? scope.env()->diag : static_cast<Error*>(scope.object())->diag;
-  if (recordno < 1 || recordno > diag.records.size()) return OCI_NO_DATA;
-  const Diagnostics::Record& r = diag.records[recordno - 1];
-  size_t n = std::min<size_t>(r.text.size(), bufsiz - 1);
-  std::memcpy(bufp, r.text.data(), n);
+  const Diagnostics& diag = type == OCI_HTYPE_ENV ? scope.env()->diag : static_cast<Error*>(scope.object())->diag;
+  sb4 code = 0;
+  const char* text = nullptr;
+  size_t size = 0;
+  if (!diag.record(recordno, code, text, size)) return OCI_NO_DATA;
+  size_t n = std::min<size_t>(size, bufsiz - 1);
+  std::memcpy(bufp, text, n);
   bufp[n] = 0;
-  if (errcodep) *errcodep = r.code;
+  if (errcodep) *errcodep = code;
   return OCI_SUCCESS;
 }

@@ -132,19 +132,44 @@ bool isDescriptor(ub4 kind) {
 
 }  // namespace
 
-void Diagnostics::raise(sb4 code, const std::string& detail) {
-  std::string text = prefix(code) + standardText(code);
-  if (!detail.empty()) text += " (" + detail + ")";
-  text += "\n";
-  records.clear();
-  records.push_back(Record{code, std::move(text)});
+void Diagnostics::raise(sb4 code, const std::string& detail) noexcept {
+  clear();
+  try {
+    std::string text = prefix(code) + standardText(code);
+    if (!detail.empty()) text += " (" + detail + ")";
+    text += "\n";
+    records.push_back(Record{code, std::move(text)});
+  } catch (...) {
+    memoryLost = true;
+  }
 }
 
-void Diagnostics::badArgument(int position) {
+void Diagnostics::badArgument(int position) noexcept {
   char text[96];
   std::snprintf(text, sizeof text, "argument %d is null, invalid, or out of range", position);
-  records.clear();
-  records.push_back(Record{ora::kBadArgument, prefix(ora::kBadArgument) + text + "\n"});
+  clear();
+  try {
+    records.push_back(Record{ora::kBadArgument, prefix(ora::kBadArgument) + text + "\n"});
+  } catch (...) {
+    memoryLost = true;
+  }
+}
+
+bool Diagnostics::record(ub4 number, sb4& code, const char*& text, size_t& size) const {
+  if (memoryLost) {
+    static const char kLost[] = "ORA-04030: out of process memory\n";
+    if (number != 1) return false;
+    code = ora::kOutOfMemory;
+    text = kLost;
+    size = sizeof kLost - 1;
+    return true;
+  }
+  if (number < 1 || number > records.size()) return false;
+  const Record& r = records[number - 1];
+  code = r.code;
+  text = r.text.data();
+  size = r.text.size();
+  return true;
 }
 
 namespace registry {
@@ -343,13 +368,15 @@ void destroy(Obj* o) {
 void destroyEnv(Env* env) {
   // Statements first (they hold compiled forms of the servers' databases),
   // then sessions (temporary LOBs), then everything else.
+  // Without allocating: a free must not fail for want of memory.
   const ub4 order[] = {OCI_HTYPE_STMT, OCI_HTYPE_SESSION, OCI_HTYPE_SERVER, 0};
   for (ub4 kind : order) {
-    std::vector<Obj*> victims;
-    for (Obj* o : env->members)
-      if (kind == 0 || o->kind == kind) victims.push_back(o);
-    for (Obj* o : victims)
-      if (env->members.count(o)) destroy(o);
+    for (;;) {
+      auto it = std::find_if(env->members.begin(), env->members.end(),
+                             [kind](const Obj* o) { return kind == 0 || o->kind == kind; });
+      if (it == env->members.end()) break;
+      destroy(*it);
+    }
   }
   registry::remove(env);
   env->core->alive = false;

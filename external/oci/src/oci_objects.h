@@ -28,13 +28,20 @@ struct Diagnostics {
     std::string text;  // "ORA-nnnnn: ...\n"
   };
   std::vector<Record> records;
+  // A record could not be stored for want of memory: it reads as ORA-04030.
+  bool memoryLost = false;
 
-  void clear() { records.clear(); }
+  void clear() {
+    records.clear();
+    memoryLost = false;
+  }
   // Replaces the records by one with the standard text of `code`, followed
   // by " (detail)" when a detail is given.
-  void raise(sb4 code, const std::string& detail = std::string());
+  void raise(sb4 code, const std::string& detail = std::string()) noexcept;
   // The standard text of ORA-21560 for argument `position` (1-based).
-  void badArgument(int position);
+  void badArgument(int position) noexcept;
+  // Error record `number` (from 1): its code and text, false when there is none.
+  bool record(ub4 number, sb4& code, const char*& text, size_t& size) const;
 };
 
 struct Env;
@@ -197,7 +204,12 @@ template <class T, class... A>
 T* create(Env* env, A&&... args) {
   std::unique_ptr<T> o(new T(env, std::forward<A>(args)...));
   env->members.insert(o.get());
-  registry::add(o.get());
+  try {
+    registry::add(o.get());
+  } catch (...) {
+    env->members.erase(o.get());
+    throw;
+  }
   return o.release();
 }
 

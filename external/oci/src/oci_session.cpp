@@ -51,7 +51,9 @@ sqlite3* openDatabase(const std::string& name, Diagnostics& diag) {
                       "INSERT INTO temp.dual VALUES ('X');",
                       nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
-    diag.raise(ora::kConnectIdentifier, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    // Want of memory is not a fault of the name.
+    diag.raise((rc & 0xff) == SQLITE_NOMEM ? ora::kOutOfMemory : ora::kConnectIdentifier,
+               db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
     return nullptr;
   }
