@@ -111,4 +111,16 @@ TEST(FingerSampleBoundary, DarkPixelsLieAtLeastOneBelowTheirLocalMean) {
   }
 }
 
+TEST(FingerSampleBoundary, CountNonZeroCountsEveryValueButZero) {
+  // Values 0, 1, 2 and 255 in a 5-wide image; the row padding is not counted.
+  ClImage image;
+  image.Create(ClImage::eUInt8, 5, 3, 1, 0, 0);
+  const uint8_t rows[3][5] = {{0, 1, 0, 2, 255}, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 1}};
+  for (int y = 0; y < 3; ++y) {
+    uint8_t* row = image.Data() + static_cast<ptrdiff_t>(y) * image.LineBytes();
+    for (int x = 0; x < image.LineBytes(); ++x) row[x] = x < 5 ? rows[y][x] : 7;
+  }
+  EXPECT_EQ(ClFakeFingerDetectionSample::CountNonZero(image), 5);
+}
+
 }  // namespace
