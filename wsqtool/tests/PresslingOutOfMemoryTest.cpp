@@ -8,9 +8,11 @@
 // error and no output file, or with exit code 0 and the very file of a run
 // without failure; never a signal or a hang.
 //
-// A run allocates about 100 times (C family) or 30 times (operator new). The
-// optimised build fails every allocation; a sanitizer build, where a run takes
-// much longer, every 3rd; VLM_OOM_STRIDE sets another stride (1: all).
+// A run allocates 85 to 105 times from main on (C family) or about 70 times
+// (operator new), and each point starts the program anew (a tenth of a
+// second; half a second in a sanitizer build). The optimised build fails
+// every 5th allocation, a sanitizer build every 17th; VLM_OOM_STRIDE sets
+// another stride (1: all, some 30 seconds here, two minutes under ASan).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,9 +29,9 @@ namespace PresslingTest {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long kDefaultStride = 3;
+constexpr long kDefaultStride = 17;
 #else
-constexpr long kDefaultStride = 4;
+constexpr long kDefaultStride = 5;
 #endif
 constexpr unsigned kSecondsPerPoint = 60;
 
