@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "external/imagelib/ImageLib.h"
@@ -18,18 +19,27 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-int Failure(const std::string& sText) {
-  std::fprintf(stderr, "Pressling: %s\n", sText.c_str());
+// Prints without allocating.
+int Failure(const char* sText) {
+  std::fprintf(stderr, "Pressling: %s\n", sText);
   return kExitFailure;
+}
+
+int Failure(const std::string& sText) {
+  return Failure(sText.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!LoadSkerrow()) {
-    const std::string sWhy = Vlm::sys::FormatSystemMessage(Vlm::sys::GetLastError());
-    return Failure("cannot load the WSQ codec library " + Vlm::sys::MapLibraryFileName("Skerrow.DLL") +
-                   (sWhy.empty() ? std::string() : ": " + sWhy));
+  try {
+    if (!LoadSkerrow()) {
+      const std::string sWhy = Vlm::sys::FormatSystemMessage(Vlm::sys::GetLastError());
+      return Failure("cannot load the WSQ codec library " + Vlm::sys::MapLibraryFileName("Skerrow.DLL") +
+                     (sWhy.empty() ? std::string() : ": " + sWhy));
+    }
+  } catch (const std::bad_alloc&) {
+    return Failure("out of memory");
   }
   if (argc < 3) {
     std::fprintf(stderr, "usage: Pressling <input image file> <output WSQ file>\n");

@@ -1,10 +1,13 @@
 #include "wsqtool/SkerrowBinding.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "platform/DynamicLibrary.h"
+#include "platform/LastError.h"
 
 namespace SkerrowCodec {
 
@@ -69,10 +72,16 @@ bool LoadSkerrow() {
   // No error dialogs to suppress on this system (the error mode has no
   // counterpart here).
   Vlm::sys::ModuleHandle hLibrary = nullptr;
-  char sPath[4096];
-  const uint32_t nLength = Vlm::sys::SearchPathA(".", kLibraryName, sizeof sPath, sPath);
-  if (nLength > 0 && nLength < sizeof sPath) hLibrary = Vlm::sys::LoadLibraryA(sPath);
-  if (hLibrary == nullptr) hLibrary = Vlm::sys::LoadLibraryA(kLibraryName);
+  try {
+    char sPath[4096];
+    const uint32_t nLength = Vlm::sys::SearchPathA(".", kLibraryName, sizeof sPath, sPath);
+    if (nLength > 0 && nLength < sizeof sPath) hLibrary = Vlm::sys::LoadLibraryA(sPath);
+    if (hLibrary == nullptr) hLibrary = Vlm::sys::LoadLibraryA(kLibraryName);
+  } catch (const std::bad_alloc&) {
+    // The search builds its paths as strings; nothing is loaded yet.
+    Vlm::sys::SetLastError(ENOMEM);
+    return false;
+  }
   // Handles below 32 are failures (null included).
   if (reinterpret_cast<uintptr_t>(hLibrary) < 32) return false;
 

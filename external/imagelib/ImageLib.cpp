@@ -2,11 +2,82 @@
 
 #include <FreeImage.h>
 
+#include <cstring>
+#include <map>
+#include <new>
+
 namespace ImageLib {
 namespace {
 
 FIBITMAP* AsBitmap(ILMemoryHandle hImage) {
   return static_cast<FIBITMAP*>(hImage);
+}
+
+// FreeImage keeps a bitmap's metadata table (an ordered map it creates with a
+// non-throwing new) in the bitmap's header, right after the ICC profile
+// record. When that allocation fails it still hands out the bitmap, and any
+// later copy, conversion or release of it dereferences the missing table.
+using MetadataTable = std::map<int, void*>;
+static_assert(sizeof(FIICCPROFILE) % alignof(MetadataTable*) == 0, "the table pointer follows the ICC record");
+
+MetadataTable** MetadataSlot(FIBITMAP* pBitmap) {
+  return reinterpret_cast<MetadataTable**>(reinterpret_cast<char*>(FreeImage_GetICCProfile(pBitmap)) +
+                                           sizeof(FIICCPROFILE));
+}
+
+// The bitmap FreeImage returned, given an empty metadata table when it lacks
+// one (FreeImage deletes it with the bitmap). Null when there was no bitmap or
+// no table could be made: such a bitmap cannot be released and is abandoned.
+FIBITMAP* Whole(FIBITMAP* pBitmap) {
+  if (pBitmap == nullptr) return nullptr;
+  MetadataTable** ppTable = MetadataSlot(pBitmap);
+  if (*ppTable == nullptr) *ppTable = new (std::nothrow) MetadataTable();
+  return *ppTable != nullptr ? pBitmap : nullptr;
+}
+
+// A new zeroed bitmap; null when it cannot be allocated whole.
+FIBITMAP* NewBitmap(FREE_IMAGE_TYPE eType, int nWidth, int nHeight, int nBpp, unsigned nRed = 0, unsigned nGreen = 0,
+                    unsigned nBlue = 0) {
+  return Whole(FreeImage_AllocateT(eType, nWidth, nHeight, nBpp, nRed, nGreen, nBlue));
+}
+
+// Sample x of a row of 1, 2 or 4 bits per pixel, leftmost in the high bits.
+unsigned PackedSample(const BYTE* pRow, unsigned x, unsigned nBpp) {
+  const unsigned nBit = x * nBpp;
+  return (pRow[nBit / 8] >> (8 - nBpp - nBit % 8)) & ((1u << nBpp) - 1);
+}
+
+void SetPackedSample(BYTE* pRow, unsigned x, unsigned nBpp, unsigned nValue) {
+  const unsigned nBit = x * nBpp;
+  const unsigned nShift = 8 - nBpp - nBit % 8;
+  const unsigned nMask = ((1u << nBpp) - 1) << nShift;
+  pRow[nBit / 8] = static_cast<BYTE>((pRow[nBit / 8] & ~nMask) | ((nValue << nShift) & nMask));
+}
+
+// Rec. 709 luminance, rounded.
+BYTE Grey(unsigned r, unsigned g, unsigned b) {
+  return static_cast<BYTE>(0.2126F * static_cast<float>(r) + 0.7152F * static_cast<float>(g) +
+                           0.0722F * static_cast<float>(b) + 0.5F);
+}
+
+// A new 8-bit grey-ramp bitmap of the source's size, its rows filled by
+// row(source row, target row, width). Null when it cannot be allocated.
+template <typename RowFn>
+FIBITMAP* NewGray8(FIBITMAP* pSource, RowFn row) {
+  const unsigned nWidth = FreeImage_GetWidth(pSource);
+  const unsigned nHeight = FreeImage_GetHeight(pSource);
+  FIBITMAP* pGray = NewBitmap(FIT_BITMAP, static_cast<int>(nWidth), static_cast<int>(nHeight), 8);
+  if (pGray == nullptr) return nullptr;
+  RGBQUAD* pPalette = FreeImage_GetPalette(pGray);
+  for (unsigned i = 0; i < 256; ++i) {
+    pPalette[i].rgbRed = pPalette[i].rgbGreen = pPalette[i].rgbBlue = static_cast<BYTE>(i);
+    pPalette[i].rgbReserved = 0;
+  }
+  for (unsigned y = 0; y < nHeight; ++y)
+    row(FreeImage_GetScanLine(pSource, y), FreeImage_GetScanLine(pGray, y), nWidth);
+  FreeImage_SetDotsPerMeterX(pGray, FreeImage_GetDotsPerMeterX(pSource));
+  FreeImage_SetDotsPerMeterY(pGray, FreeImage_GetDotsPerMeterY(pSource));
+  return pGray;
 }
 
 bool IsLoaderFormat(FREE_IMAGE_FORMAT eFormat) {
@@ -24,25 +95,75 @@ bool IsLoaderFormat(FREE_IMAGE_FORMAT eFormat) {
   }
 }
 
-// Any bitmap as an 8-bit grey-ramp bitmap; the source is left alone.
+// A standard bitmap (1 to 32 bits per pixel) as 8-bit grey: palette entries
+// and colours become their luminance.
+FIBITMAP* StandardToGray8(FIBITMAP* pSource) {
+  const unsigned nBpp = FreeImage_GetBPP(pSource);
+  if (nBpp <= 8) {
+    BYTE aLevel[256] = {};
+    const RGBQUAD* pPalette = FreeImage_GetPalette(pSource);
+    const unsigned nColours = pPalette != nullptr ? FreeImage_GetColorsUsed(pSource) : 0;
+    for (unsigned i = 0; i < nColours && i < 256; ++i) {
+      aLevel[i] = Grey(pPalette[i].rgbRed, pPalette[i].rgbGreen, pPalette[i].rgbBlue);
+    }
+    return NewGray8(pSource, [&](const BYTE* pFrom, BYTE* pTo, unsigned nWidth) {
+      for (unsigned x = 0; x < nWidth; ++x) pTo[x] = aLevel[nBpp == 8 ? pFrom[x] : PackedSample(pFrom, x, nBpp)];
+    });
+  }
+  if (nBpp == 16) {
+    const bool b565 = FreeImage_GetRedMask(pSource) == FI16_565_RED_MASK &&
+                      FreeImage_GetGreenMask(pSource) == FI16_565_GREEN_MASK &&
+                      FreeImage_GetBlueMask(pSource) == FI16_565_BLUE_MASK;
+    return NewGray8(pSource, [&](const BYTE* pFrom, BYTE* pTo, unsigned nWidth) {
+      const WORD* pPixels = reinterpret_cast<const WORD*>(pFrom);
+      for (unsigned x = 0; x < nWidth; ++x) {
+        const unsigned p = pPixels[x];
+        pTo[x] = b565 ? Grey(((p & FI16_565_RED_MASK) >> FI16_565_RED_SHIFT) * 0xFF / 0x1F,
+                             ((p & FI16_565_GREEN_MASK) >> FI16_565_GREEN_SHIFT) * 0xFF / 0x3F,
+                             ((p & FI16_565_BLUE_MASK) >> FI16_565_BLUE_SHIFT) * 0xFF / 0x1F)
+                      : Grey(((p & FI16_555_RED_MASK) >> FI16_555_RED_SHIFT) * 0xFF / 0x1F,
+                             ((p & FI16_555_GREEN_MASK) >> FI16_555_GREEN_SHIFT) * 0xFF / 0x1F,
+                             ((p & FI16_555_BLUE_MASK) >> FI16_555_BLUE_SHIFT) * 0xFF / 0x1F);
+      }
+    });
+  }
+  if (nBpp != 24 && nBpp != 32) return nullptr;
+  const unsigned nBytes = nBpp / 8;
+  return NewGray8(pSource, [&](const BYTE* pFrom, BYTE* pTo, unsigned nWidth) {
+    for (unsigned x = 0; x < nWidth; ++x, pFrom += nBytes) {
+      pTo[x] = Grey(pFrom[FI_RGBA_RED], pFrom[FI_RGBA_GREEN], pFrom[FI_RGBA_BLUE]);
+    }
+  });
+}
+
+// Any bitmap as an 8-bit grey-ramp bitmap; the source is left alone. The
+// kinds the loader produces are converted here into a bitmap allocated whole
+// (FreeImage's own conversions clone metadata into their result without
+// checking that it was allocated whole).
 FIBITMAP* ToGray8(FIBITMAP* pSource) {
   switch (FreeImage_GetImageType(pSource)) {
     case FIT_BITMAP:
-      return FreeImage_ConvertToGreyscale(pSource);
-    case FIT_UINT16:
-      return FreeImage_ConvertTo8Bits(pSource);  // keeps the high byte
+      return StandardToGray8(pSource);
+    case FIT_UINT16:  // the high byte
+      return NewGray8(pSource, [](const BYTE* pFrom, BYTE* pTo, unsigned nWidth) {
+        const WORD* pSamples = reinterpret_cast<const WORD*>(pFrom);
+        for (unsigned x = 0; x < nWidth; ++x) pTo[x] = static_cast<BYTE>(pSamples[x] >> 8);
+      });
     case FIT_RGB16:
     case FIT_RGBA16: {
-      FIBITMAP* pRgb = FreeImage_ConvertTo24Bits(pSource);
-      if (pRgb == nullptr) return nullptr;
-      FIBITMAP* pGray = FreeImage_ConvertToGreyscale(pRgb);
-      FreeImage_Unload(pRgb);
-      return pGray;
+      const unsigned nWords = FreeImage_GetImageType(pSource) == FIT_RGB16 ? 3 : 4;
+      return NewGray8(pSource, [nWords](const BYTE* pFrom, BYTE* pTo, unsigned nWidth) {
+        const WORD* pSamples = reinterpret_cast<const WORD*>(pFrom);
+        for (unsigned x = 0; x < nWidth; ++x, pSamples += nWords) {
+          pTo[x] = Grey(pSamples[0] >> 8, pSamples[1] >> 8, pSamples[2] >> 8);
+        }
+      });
     }
     default: {
-      FIBITMAP* pStandard = FreeImage_ConvertToStandardType(pSource, TRUE);
+      // Not a kind the loader produces; FreeImage scales it to 8 bits.
+      FIBITMAP* pStandard = Whole(FreeImage_ConvertToStandardType(pSource, TRUE));
       if (pStandard == nullptr) return nullptr;
-      FIBITMAP* pGray = FreeImage_ConvertToGreyscale(pStandard);
+      FIBITMAP* pGray = StandardToGray8(pStandard);
       FreeImage_Unload(pStandard);
       return pGray;
     }
@@ -76,8 +197,39 @@ ILMemoryHandle ILImageCopy(const IlDocuDib& source, int32_t nLeft, int32_t nTop,
   if (nNewWidth <= 0 || nNewHeight <= 0) return nullptr;
   // 64-bit differences: the corners may be anywhere in the 32-bit range.
   if (int64_t{nRight} - nLeft != nNewWidth || int64_t{nBottom} - nTop + 1 != nNewHeight) return nullptr;
-  // FreeImage's rectangle excludes its right column and bottom row.
-  return FreeImage_Copy(AsBitmap(source.hMem), nLeft, nTop, nRight, nBottom + 1);
+  // FreeImage_Copy clones metadata into its result without checking that it
+  // was allocated whole; the copy is made here instead.
+  FIBITMAP* pSource = AsBitmap(source.hMem);
+  const unsigned nBpp = FreeImage_GetBPP(pSource);
+  const unsigned nSourceHeight = FreeImage_GetHeight(pSource);
+  FIBITMAP* pCopy =
+      NewBitmap(FreeImage_GetImageType(pSource), nNewWidth, nNewHeight, static_cast<int>(nBpp),
+                FreeImage_GetRedMask(pSource), FreeImage_GetGreenMask(pSource), FreeImage_GetBlueMask(pSource));
+  if (pCopy == nullptr || FreeImage_GetBPP(pCopy) != nBpp) {
+    ILFreeImage(pCopy);
+    return nullptr;
+  }
+  // Scan lines count from the bottom row.
+  for (int32_t y = 0; y < nNewHeight; ++y) {
+    const BYTE* pFrom = FreeImage_GetScanLine(pSource, static_cast<int>(nSourceHeight - 1 - (nTop + y)));
+    BYTE* pTo = FreeImage_GetScanLine(pCopy, nNewHeight - 1 - y);
+    if (nBpp >= 8) {
+      const size_t nBytes = nBpp / 8;
+      std::memcpy(pTo, pFrom + nBytes * static_cast<size_t>(nLeft), nBytes * static_cast<size_t>(nNewWidth));
+    } else {
+      for (int32_t x = 0; x < nNewWidth; ++x) {
+        SetPackedSample(pTo, static_cast<unsigned>(x), nBpp,
+                        PackedSample(pFrom, static_cast<unsigned>(nLeft + x), nBpp));
+      }
+    }
+  }
+  const RGBQUAD* pPalette = FreeImage_GetPalette(pSource);
+  if (pPalette != nullptr && FreeImage_GetPalette(pCopy) != nullptr) {
+    std::memcpy(FreeImage_GetPalette(pCopy), pPalette, FreeImage_GetColorsUsed(pCopy) * sizeof(RGBQUAD));
+  }
+  FreeImage_SetDotsPerMeterX(pCopy, FreeImage_GetDotsPerMeterX(pSource));
+  FreeImage_SetDotsPerMeterY(pCopy, FreeImage_GetDotsPerMeterY(pSource));
+  return pCopy;
 }
 
 bool ILIsGray8(const IlDocuDib& image) {
@@ -109,7 +261,7 @@ bool ILDocumentImage::LoadFromFile(const std::string& sFileName, int32_t nColorD
   FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(sFileName.c_str(), 0);
   if (eFormat == FIF_UNKNOWN) eFormat = FreeImage_GetFIFFromFilename(sFileName.c_str());
   if (!IsLoaderFormat(eFormat) || !FreeImage_FIFSupportsReading(eFormat)) return false;
-  FIBITMAP* pBitmap = FreeImage_Load(eFormat, sFileName.c_str(), 0);
+  FIBITMAP* pBitmap = Whole(FreeImage_Load(eFormat, sFileName.c_str(), 0));
   if (pBitmap == nullptr) return false;
   if (!FreeImage_HasPixels(pBitmap) || FreeImage_GetWidth(pBitmap) == 0 || FreeImage_GetHeight(pBitmap) == 0) {
     FreeImage_Unload(pBitmap);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iomanip>
 #include <locale>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -319,6 +320,8 @@ std::string Encoder::NistComment() const {
   text << "NIST_COM 9\nPIX_WIDTH " << width_ << "\nPIX_HEIGHT " << height_ << "\nPIX_DEPTH 8\nPPI "
        << (options_.ppi > 0 ? options_.ppi : -1) << "\nLOSSY 1\nCOLORSPACE GRAY\nCOMPRESSION WSQ\nWSQ_BITRATE "
        << std::fixed << std::setprecision(6) << options_.bitRate;
+  // A stream that could not grow only sets its bad bit.
+  if (!text) throw std::bad_alloc();
   return text.str();
 }
 

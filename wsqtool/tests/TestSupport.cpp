@@ -76,10 +76,20 @@ RunResult RunProgram(const std::string& sProgram, const std::vector<std::string>
   std::vector<char*> argv;
   for (std::string& s : argStore) argv.push_back(s.data());
   argv.push_back(nullptr);
+  // The given entries replace inherited ones of the same name.
+  std::vector<std::string> extraStore = options.environment;
+  const auto replaced = [&extraStore](const char* sEntry) {
+    for (const std::string& s : extraStore) {
+      const size_t nName = s.find('=') + 1;
+      if (nName > 0 && std::strncmp(sEntry, s.c_str(), nName) == 0) return true;
+    }
+    return false;
+  };
   std::vector<char*> envp;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) envp.push_back(*e);
+    if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0 && !replaced(*e)) envp.push_back(*e);
   }
+  for (std::string& s : extraStore) envp.push_back(s.data());
   envp.push_back(nullptr);
 
   const int nOut = TempFile();

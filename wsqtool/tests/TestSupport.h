@@ -35,8 +35,9 @@ struct RunResult {
 };
 
 struct RunOptions {
-  long long nFileSizeLimit = -1;  // RLIMIT_FSIZE for the child, -1: unchanged
-  unsigned nAlarmSeconds = 0;     // SIGALRM ends a child still running then; 0: none
+  long long nFileSizeLimit = -1;         // RLIMIT_FSIZE for the child, -1: unchanged
+  unsigned nAlarmSeconds = 0;            // SIGALRM ends a child still running then; 0: none
+  std::vector<std::string> environment;  // "NAME=value" entries added to the child's environment
 };
 
 // Runs the program with the arguments, without LD_LIBRARY_PATH in its

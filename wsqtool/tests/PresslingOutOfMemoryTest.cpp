@@ -1,0 +1,169 @@
+// Out of memory in the program: it runs with its n-th allocation from main on
+// failing, for every n in turn (ArmAtMain.cpp). Outside sanitizer builds this
+// is the built program with the failing allocator preloaded, and every C
+// allocation of the process counts (malloc and its family in every library,
+// operator new included); in sanitizer builds, whose runtime owns malloc, a
+// copy of the program linked with the allocator, where operator new fails.
+// Each point must end with exit code 1, one line "Pressling: ..." on standard
+// error and no output file, or with exit code 0 and the very file of a run
+// without failure; never a signal or a hang.
+//
+// A run allocates 85 to 105 times from main on (C family) or about 70 times
+// (operator new), and each point starts the program anew (a tenth of a
+// second; half a second in a sanitizer build). The optimised build fails
+// every 5th allocation, a sanitizer build every 17th; VLM_OOM_STRIDE sets
+// another stride (1: all, some 30 seconds here, two minutes under ASan).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "wsqtool/tests/TestSupport.h"
+#include "zutools/tests/support/FailingAllocator.h"
+
+namespace PresslingTest {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kDefaultStride = 17;
+#else
+constexpr long kDefaultStride = 5;
+#endif
+constexpr unsigned kSecondsPerPoint = 60;
+
+struct SweepCase {
+  Format eFormat;
+  Kind eKind;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* pOut) {
+  *pOut << FormatName(c.eFormat) << " " << KindName(c.eKind);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
+  return std::string(FormatName(info.param.eFormat)) + "_" + KindName(info.param.eKind);
+}
+
+// What the armed program wrote at exit: whether the armed allocation was
+// reached and how many were counted.
+struct Report {
+  bool bWritten = false;
+  bool bReached = false;
+  long nCount = 0;
+};
+
+Report ReadReport(const std::string& sPath) {
+  Report report;
+  std::ifstream in(sPath);
+  int nReached = 0;
+  if (in >> nReached >> report.nCount) {
+    report.bWritten = true;
+    report.bReached = nReached != 0;
+  }
+  return report;
+}
+
+class PresslingOutOfMemory : public ::testing::TestWithParam<SweepCase> {
+ protected:
+  void SetUp() override {
+    m_bC = FailingAllocator::CanFailC();
+    m_sProgram = m_bC ? ProgramPath() : PRESSLING_FAILING_NEW_PROGRAM;
+    m_sInput = m_dir / (std::string("in") + FormatExtension(GetParam().eFormat));
+    m_sOutput = m_dir / "out.wsq";
+    m_sReport = m_dir / "report";
+    // Width 203: the crop makes a copy; colour and palette images are converted too.
+    WriteTestImage(m_sInput, GetParam().eFormat, GetParam().eKind, 203, 150);
+  }
+
+  // One run with allocation nFailAt failing (0: none).
+  RunResult Run(long nFailAt, Report* pReport) {
+    ::unlink(m_sOutput.c_str());
+    ::unlink(m_sReport.c_str());
+    RunOptions options;
+    options.nAlarmSeconds = kSecondsPerPoint;
+    options.environment = {"VLM_FAIL_AT=" + std::to_string(nFailAt),
+                           std::string("VLM_FAIL_KINDS=") + (m_bC ? "c" : "cxx"), "VLM_FAIL_REPORT=" + m_sReport};
+    if (m_bC) options.environment.push_back(std::string("LD_PRELOAD=") + PRESSLING_FAILING_PRELOAD);
+    const RunResult result = RunProgram(m_sProgram, {m_sInput, m_sOutput}, options);
+    *pReport = ReadReport(m_sReport);
+    return result;
+  }
+
+  TempDir m_dir;
+  bool m_bC = false;
+  std::string m_sProgram, m_sInput, m_sOutput, m_sReport;
+};
+
+TEST_P(PresslingOutOfMemory, EveryFailedAllocationEndsWithExitCode1OrTheFile) {
+  Report reference;
+  const RunResult first = Run(0, &reference);
+  ASSERT_TRUE(first.bExited);
+  ASSERT_EQ(0, first.nExitCode) << first.sStdErr;
+  ASSERT_TRUE(reference.bWritten) << "the armed program wrote no report";
+  ASSERT_GT(reference.nCount, 0);
+  const std::vector<uint8_t> expected = ReadFile(m_sOutput);
+  ASSERT_FALSE(expected.empty());
+
+  const long nStride = FailingAllocator::Stride(kDefaultStride);
+  int nPoints = 0;
+  int nFailures = 0;
+  int nSurvived = 0;
+  std::map<std::string, int> messages;
+  // Past the last allocation of the run the armed failure is no longer reached.
+  for (long n = 1; nFailures < 10; n += nStride) {
+    Report report;
+    const RunResult result = Run(n, &report);
+    const bool bOutput = FileExists(m_sOutput);
+    std::string sWhy;
+    if (!result.bExited) {
+      sWhy = "killed by a signal (or hanging)";
+    } else if (!report.bWritten) {
+      sWhy = "no report at exit, exit code " + std::to_string(result.nExitCode);
+    } else if (result.nExitCode == 0) {
+      if (!result.sStdErr.empty() || !result.sStdOut.empty()) sWhy = "exit code 0 with output: " + result.sStdErr;
+      if (!bOutput || ReadFile(m_sOutput) != expected) sWhy = "exit code 0 without the file of a run without failure";
+    } else if (result.nExitCode == 1) {
+      const bool bOneLine =
+          result.sStdErr.rfind("Pressling: ", 0) == 0 && result.sStdErr.find('\n') == result.sStdErr.size() - 1;
+      if (!bOneLine || !result.sStdOut.empty()) sWhy = "exit code 1 without one error line: " + result.sStdErr;
+      if (bOutput) sWhy = "exit code 1 and an output file left";
+    } else {
+      sWhy = "exit code " + std::to_string(result.nExitCode) + ": " + result.sStdErr;
+    }
+    if (!sWhy.empty()) {
+      ADD_FAILURE() << "allocation " << n << ": " << sWhy;
+      ++nFailures;
+      continue;
+    }
+    if (!report.bReached) {
+      EXPECT_EQ(0, result.nExitCode) << "allocation " << n;
+      break;
+    }
+    ++nPoints;
+    if (result.nExitCode == 0) {
+      ++nSurvived;
+    } else {
+      // The message without the file name it may carry.
+      messages[result.sStdErr.substr(0, result.sStdErr.find_first_of("\":\n", 11))]++;
+    }
+  }
+  EXPECT_GT(nPoints, 0);
+  std::printf(
+      "%s, %s: %ld allocations from main on, %d points swept (stride %ld): %d ended with exit code 1, %d "
+      "with the file\n",
+      CaseName({GetParam(), 0}).c_str(), m_bC ? "C family" : "operator new", reference.nCount, nPoints, nStride,
+      nPoints - nSurvived, nSurvived);
+  for (const auto& m : messages) std::printf("  %4d  %s\n", m.second, m.first.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, PresslingOutOfMemory,
+                         ::testing::Values(SweepCase{Format::Bmp, Kind::Grey8}, SweepCase{Format::Png, Kind::Rgb24},
+                                           SweepCase{Format::Png, Kind::Grey16}),
+                         CaseName);
+
+}  // namespace
+}  // namespace PresslingTest
