@@ -155,7 +155,8 @@ VLM_KT_PAIR_CALL(GetPreviewImageDPI, "GetPreviewImageDPI failed")
 VLM_KT_PAIR_CALL(GetRollImageDPI, "GetRollImageDPI function failed.")
 #undef VLM_KT_PAIR_CALL
 
-bool CKTLib::Repeat(const std::function<int32_t()>& call, const char* fallback, const StopRequest& stop) const {
+template <typename F>
+bool CKTLib::Repeat(F call, const char* fallback, const StopRequest& stop) const {
   int32_t status;
   while ((status = call()) == VLM_KT_E_NOT_READY) {
     if (stop && stop()) return false;

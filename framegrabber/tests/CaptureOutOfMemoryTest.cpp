@@ -1,7 +1,7 @@
 // Out of memory in a capture host: for every n in turn a child process runs
 // one host session through the plug-in's exports with its n-th allocation
 // failing (any thread; operator new alone, or the whole C family): load the
-// plug-in, GetFrameGrabber, list and select the scanner, start a live
+// plug-in, GetFrameGrabber, list and select the scanner, start a preview
 // capture, take frames through the callbacks, stop, read the last error of
 // each failed call, DestroyFrameGrabber, unload. Every call must answer 0 or
 // a code it may give; a capture that ends by itself must report its failure
@@ -10,8 +10,14 @@
 // must equal that of a session without failure. A crash, a hang or any other
 // outcome fails the point.
 //
-// The session allocates about 1,000 times. The default strides keep the
-// sweeps within seconds; VLM_OOM_STRIDE=1 runs every point.
+// The memory in use is glibc's count of bytes handed out; in an ASan build,
+// where the C family cannot fail, LeakSanitizer looks for blocks no longer
+// reachable instead.
+//
+// A session allocates about 90 times and takes some 0.2 s (0.45 s with
+// ASan). The default strides keep the sweeps within seconds;
+// VLM_OOM_STRIDE=1 runs every point (about 40 s for each tree). Not an
+// MtTest: forking a child per point under ThreadSanitizer takes too long.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,10 +34,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <thread>
 
 #include "external/velmoraorvexapi/VelmoraOrvexAPI.h"
 #include "framegrabber/FGCodes.h"
+#include "framegrabber/FGTypes.h"
 #include "framegrabber/SimpleBitmap.h"
 #include "framegrabber/VelmoraKT10.h"
 #include "zutools/tests/support/FailingAllocator.h"
@@ -50,12 +56,15 @@ using FailingAllocator::kC;
 using FailingAllocator::kCxx;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long kDefaultStride = 11;
+constexpr long kDefaultStride = 5;
 #else
 constexpr long kDefaultStride = 3;
 #endif
 constexpr unsigned kSecondsPerPoint = 60;
 constexpr int kFramesWanted = 3;
+// A preview: the scanner makes its synthetic print 400 x 400 pixels large,
+// quicker than the full image.
+constexpr int32_t kPreviewSide = 400;
 constexpr auto kCaptureWait = std::chrono::seconds(10);
 constexpr const char* kScannerLibrary = "libVelmoraOrvexAPI.so";
 
@@ -109,12 +118,12 @@ void OnFinished(void* user, int32_t, void*) {
 void OnFrame(void* user, int32_t, const void* frame, void*) {
   StSeen& seen = Of(user);
   const StBitmapInfoHeader& h = ClSimpleBitmap::Header(static_cast<const uint8_t*>(frame));
-  const bool sound =
-      seen.started.load() == (seen.notified ? 1 : 0) && h.nWidth == 1600 && h.nHeight == 1600 && h.nBitCount == 8;
+  const bool sound = seen.started.load() == (seen.notified ? 1 : 0) && h.nWidth == kPreviewSide &&
+                     h.nHeight == kPreviewSide && h.nBitCount == 8;
   (sound ? seen.frames : seen.badFrames).fetch_add(1);
 }
 void OnData(void* user, int32_t, int32_t, const void*, void*) {
-  Of(user).badFrames.fetch_add(1);  // a live capture delivers no data
+  Of(user).badFrames.fetch_add(1);  // a preview capture delivers no data
 }
 void OnError(void* user, int32_t, const char* text, void*) {
   StSeen& seen = Of(user);
@@ -181,7 +190,8 @@ class Session {
     if (r == Flagged(kFGNotInitialized) || r == VLM_KT_E_SYSTEM) {
       m_r.nStandIn = r;
       Expect("SelectScanner", fg.SelectScanner(0), {r});
-      Expect("StartCapture", fg.StartCapture(&m_seen, 1, 0, OnFrame, OnData, OnError, OnMessage, nullptr), {r});
+      Expect("StartCapture", fg.StartCapture(&m_seen, 1, kFGModePreview, OnFrame, OnData, OnError, OnMessage, nullptr),
+             {r});
       Expect("StopCapture", fg.StopCapture(1), {r});
       return;
     }
@@ -194,7 +204,7 @@ class Session {
     m_r.bNotified = r == 0 ? 1 : 0;
     // Opening the scanner may meet the library's -105; a thread that cannot
     // be made gives the system's code.
-    r = fg.StartCapture(&m_seen, 1, 0, OnFrame, OnData, OnError, OnMessage, nullptr);
+    r = fg.StartCapture(&m_seen, 1, kFGModePreview, OnFrame, OnData, OnError, OnMessage, nullptr);
     Expect("StartCapture", r, {0, Flagged(kFGUnknownError), Flagged(kFGSystemCall), Flagged(EAGAIN), Flagged(ENOMEM)},
            fg);
     if (r == 0) {
@@ -328,7 +338,7 @@ std::string Faults(const StRecord& r, const StRecord& reference) {
     add(r.bStalled != 0, "neither frames nor an end");
     add(r.nFinished != r.bNotified, "finished " + std::to_string(r.nFinished) + " times");
     add(r.nStarted != (r.bNotified && r.nFrames > 0 ? 1 : 0), "started " + std::to_string(r.nStarted) + " times");
-    // A live capture ends before the stop only by a failure, which it reports.
+    // A preview ends before the stop only by a failure, which it reports.
     add(r.bEndedEarly && r.nErrors == 0, "ended without an error callback");
   } else {
     add(r.nStarted + r.nFinished + r.nFrames + r.nErrors != 0, "callbacks without a capture");
@@ -385,10 +395,6 @@ TEST_P(CaptureOutOfMemory, EverySessionEndsSoundly) {
     }
     if (!child.bReached) break;  // past the session's last allocation
     ++points;
-    if (std::getenv("VLM_DEBUG"))
-      std::printf("%ld: inuse %lld loaded %d standin %x captured %d early %d frames %d errors %d '%s' viol '%s'\n", n,
-                  r.nInUse, r.bLoaded, r.nStandIn, r.bCaptured, r.bEndedEarly, r.nFrames, r.nErrors, r.sError,
-                  r.sViolation);
     const std::string faults = Faults(r, reference);
     if (!faults.empty()) {
       ADD_FAILURE() << "allocation " << n << ": " << faults;
