@@ -1,5 +1,7 @@
 #include "framegrabber/CapturingThread.h"
 
+#include <cstdio>
+#include <new>
 #include <string>
 
 #include "framegrabber/FGChannel.h"
@@ -17,6 +19,9 @@ constexpr uint32_t kGrabSleep = 5;
 constexpr int32_t kNotInitialized = -2;
 // A grab result that asks for the full image (no KT10 grab returns it).
 constexpr int32_t kGrabFullImage = -1;
+// An error text composed without allocating: the longest message of the
+// in-house exceptions (1023 characters) and its code.
+constexpr size_t kErrorTextRoom = 1100;
 
 // A white block of the frame format of a mode.
 ClOwnedBitmap MakeBlock(ClFGChannel& channel, int32_t mode, bool formatBits) {
@@ -49,17 +54,27 @@ int32_t ClCapturingThread::ReportError(const std::exception& e, bool otherFamily
     code = other->GetCode();
   else if (const auto* system = dynamic_cast<const CXSystemException*>(&e))
     code = system->GetCode();
-  if (m_record.pError) {
-    const std::string text = std::string(e.what()) + " Error: " + std::to_string(code);
-    m_record.pError(m_record.pUserData, m_record.nChannel, text.c_str(), m_record.pContext);
+  if (!m_record.pError) return code;
+  // Often the failure is a failed allocation: without memory for the whole
+  // text, as much of it as fits here.
+  std::string composed;
+  char cut[kErrorTextRoom];
+  const char* text = cut;
+  try {
+    composed = std::string(e.what()) + " Error: " + std::to_string(code);
+    text = composed.c_str();
+  } catch (const std::bad_alloc&) {
+    std::snprintf(cut, sizeof cut, "%s Error: %d", e.what(), static_cast<int>(code));
   }
+  m_record.pError(m_record.pUserData, m_record.nChannel, text, m_record.pContext);
   return code;
 }
 
 void ClCapturingThread::ReportNotInitialized() {
   if (!m_record.pMessage) return;
-  const std::string text = "The scanner is not initialized. Number: " + std::to_string(kNotInitialized);
-  m_record.pMessage(m_record.pUserData, m_record.nChannel, text.c_str(), m_record.pContext);
+  char text[64];  // nothing to allocate while grabbing
+  std::snprintf(text, sizeof text, "The scanner is not initialized. Number: %d", static_cast<int>(kNotInitialized));
+  m_record.pMessage(m_record.pUserData, m_record.nChannel, text, m_record.pContext);
 }
 
 void ClCapturingThread::SendStartedOnce() {

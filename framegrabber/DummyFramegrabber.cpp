@@ -1,7 +1,6 @@
 #include "framegrabber/DummyFramegrabber.h"
 
 #include <cstring>
-#include <string>
 
 #include "framegrabber/FGCodes.h"
 #include "framegrabber/FGLErr.h"
@@ -19,7 +18,7 @@ int32_t ClDummyFramegrabber::Result() const {
 
 int32_t ClDummyFramegrabber::GetLastErrorText(char* buffer, uint32_t* size) {
   if (size == nullptr) return kFGCodeFlag | kFGInvalidParameter;
-  return ClFGLErr::CopyText(m_text, buffer, size) ? 0 : (kFGCodeFlag | kFGBufferTooSmall);
+  return ClFGLErr::CopyText(m_text, std::strlen(m_text), buffer, size) ? 0 : (kFGCodeFlag | kFGBufferTooSmall);
 }
 
 }  // namespace pv

@@ -28,8 +28,13 @@ std::string ClFGLErr::Text() const {
   return m_text;
 }
 
-bool ClFGLErr::CopyText(const std::string& text, char* buffer, uint32_t* size) {
-  const uint32_t n = static_cast<uint32_t>(text.size());
+bool ClFGLErr::CopyTo(char* buffer, uint32_t* size) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return CopyText(m_text.data(), m_text.size(), buffer, size);
+}
+
+bool ClFGLErr::CopyText(const char* text, size_t length, char* buffer, uint32_t* size) {
+  const uint32_t n = static_cast<uint32_t>(length);
   if (n == 0) {
     *size = 0;
     return true;
@@ -39,7 +44,7 @@ bool ClFGLErr::CopyText(const std::string& text, char* buffer, uint32_t* size) {
     return false;
   }
   std::memset(buffer, 0, *size);
-  std::memcpy(buffer, text.data(), n);
+  std::memcpy(buffer, text, n);
   *size = n;
   return true;
 }

@@ -18,12 +18,14 @@ class ClFGLErr {
   void Set(int32_t code, const char* text);
   int32_t Code() const;
   std::string Text() const;
+  // CopyText of the stored text, without copying it first.
+  bool CopyTo(char* buffer, uint32_t* size) const;
 
   // The size protocol of error texts: an empty text gives *size 0; a buffer
   // of at least the text and its NUL is zero-filled, receives the text and
   // *size becomes the text length; otherwise *size becomes the size needed
   // (text and NUL) and false is returned.
-  static bool CopyText(const std::string& text, char* buffer, uint32_t* size);
+  static bool CopyText(const char* text, size_t length, char* buffer, uint32_t* size);
 
  private:
   mutable std::mutex m_mutex;

@@ -1,6 +1,7 @@
 #include "framegrabber/FramegrabberImpl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -60,10 +61,9 @@ int32_t ClFramegrabberImpl::Refuse(int32_t code, const char* text) {
   return Flagged(code);
 }
 
-int32_t ClFramegrabberImpl::Guarded(const std::function<void()>& work) {
+int32_t ClFramegrabberImpl::RefuseCurrentException() {
   try {
-    work();
-    return 0;
+    throw;
   } catch (const ClPVException& e) {
     return Refuse(e.GetCode(), e.GetText());
   } catch (const CXSystemException& e) {
@@ -96,8 +96,14 @@ std::vector<std::shared_ptr<ClFGChannel>> ClFramegrabberImpl::Channels() const {
   return m_channels;
 }
 
+std::shared_ptr<ClFGChannel> ClFramegrabberImpl::ChannelAt(size_t index) const {
+  std::lock_guard<std::mutex> lock(m_channelMutex);
+  return index < m_channels.size() ? m_channels[index] : nullptr;
+}
+
 bool ClFramegrabberImpl::IsCaptureThreadCalling() const {
-  for (const std::shared_ptr<ClFGChannel>& channel : Channels()) {
+  for (size_t i = 0; i < m_nChannelCount; ++i) {
+    const std::shared_ptr<ClFGChannel> channel = ChannelAt(i);
     const auto* asynchron = dynamic_cast<const ClAsynchronFGChannel*>(channel.get());
     if (asynchron != nullptr && asynchron->IsCaptureThreadCalling()) return true;
   }
@@ -119,15 +125,15 @@ int32_t ClFramegrabberImpl::GetInfoList(char* buffer, uint32_t* size) {
 
 int32_t ClFramegrabberImpl::GetVersionString(char* buffer, uint32_t* size) {
   if (size == nullptr) return Refuse(kFGInvalidParameter, kFGTextInvalidParameter);
-  std::string text;
-  for (uint16_t part : m_version) text += (text.empty() ? "" : ".") + std::to_string(part);
-  const uint32_t n = static_cast<uint32_t>(text.size());
+  char text[32];  // formatted in place: nothing to allocate
+  const uint32_t n = static_cast<uint32_t>(
+      std::snprintf(text, sizeof text, "%u.%u.%u.%u", m_version[0], m_version[1], m_version[2], m_version[3]));
   if (buffer == nullptr || *size < n + 1) {
     *size = n + 1;
     return Refuse(kFGBufferTooSmall, kFGTextBufferTooSmall);
   }
   std::memset(buffer, 0, *size);
-  std::memcpy(buffer, text.data(), n);
+  std::memcpy(buffer, text, n);
   *size = n + 1;
   return 0;
 }
@@ -141,7 +147,7 @@ int32_t ClFramegrabberImpl::FreeBuffer(void* block) {
 // Never overwrites the record it reports, also when refusing.
 int32_t ClFramegrabberImpl::GetLastErrorText(char* buffer, uint32_t* size) {
   if (size == nullptr) return Flagged(kFGInvalidParameter);
-  return ClFGLErr::CopyText(m_pLastError->Text(), buffer, size) ? 0 : Flagged(kFGBufferTooSmall);
+  return m_pLastError->CopyTo(buffer, size) ? 0 : Flagged(kFGBufferTooSmall);
 }
 
 int32_t ClFramegrabberImpl::SelectCamera(int32_t channel, int32_t cameraId, int32_t colour) {

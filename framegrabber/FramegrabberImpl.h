@@ -84,11 +84,26 @@ class ClFramegrabberImpl : public ClFramegrabber {
 
  protected:
   // Runs work; an exception becomes the result and the last-error record.
-  int32_t Guarded(const std::function<void()>& work);
+  // A template: wrapping the work in a std::function could itself fail to
+  // allocate outside the guard.
+  template <typename F>
+  int32_t Guarded(F&& work) {
+    try {
+      work();
+      return 0;
+    } catch (...) {
+      return RefuseCurrentException();
+    }
+  }
+  // Inside a handler: the exception being handled as the result.
+  int32_t RefuseCurrentException();
   // The channels now in the table; `whileEmptied` runs under the table's
   // lock right after the table has been emptied.
   std::vector<std::shared_ptr<ClFGChannel>> TakeChannels(const std::function<void()>& whileEmptied);
   std::vector<std::shared_ptr<ClFGChannel>> Channels() const;
+  // Table entry index (from 0), without copying the table; null when empty.
+  std::shared_ptr<ClFGChannel> ChannelAt(size_t index) const;
+  size_t ChannelCount() const { return m_nChannelCount; }
   // The size protocol of the one-entry lists.
   int32_t FixedList(int32_t value, int32_t* ids, uint32_t* count);
 

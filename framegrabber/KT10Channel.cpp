@@ -113,8 +113,10 @@ void ClKT10Channel::EnsureOpen() {
     if (m_nScannerIndex < 0 || static_cast<size_t>(m_nScannerIndex) >= serials.size())
       throw ClPVException(kFGTextDisconnected, kFGDisconnected);
     const VLM_KT_SERIAL_NUMBER_ST& serial = serials[static_cast<size_t>(m_nScannerIndex)];
-    m_pScanner = CKTScanner::Open(serial);
+    std::shared_ptr<CKTScanner> scanner = CKTScanner::Open(serial);
+    // The serial number first: without memory for it the scanner is closed again.
     m_serialNumber.assign(serial.szSerialNumber, strnlen(serial.szSerialNumber, sizeof(serial.szSerialNumber)));
+    m_pScanner = std::move(scanner);
   });
 }
 

@@ -31,9 +31,10 @@ void StopQuietly(ClFGChannel& channel) {
 
 }  // namespace
 
+// Channel by channel: a copy of the table could fail to allocate here.
 ClKT10FG::~ClKT10FG() {
-  for (const std::shared_ptr<ClFGChannel>& channel : Channels())
-    if (channel) StopQuietly(*channel);
+  for (size_t i = 0; i < ChannelCount(); ++i)
+    if (const std::shared_ptr<ClFGChannel> channel = ChannelAt(i)) StopQuietly(*channel);
 }
 
 int32_t ClKT10FG::GetCaptureModes(int32_t* modes, uint32_t* count) {

@@ -38,8 +38,16 @@ CKTLibLoadError::CKTLibLoadError(const std::string& name, uint32_t code)
 std::unique_ptr<CKTLib> CKTLib::Load() {
   sys::ModuleHandle module = sys::LoadLibraryA(kLibraryName);
   if (module == nullptr) throw CKTLibLoadError(kLibraryName, sys::GetLastError());
+  // The library goes again when the binding cannot be made.
+  std::shared_ptr<sys::shared_lib_loader> owner;
+  try {
+    owner = std::make_shared<sys::shared_lib_loader>(module);
+  } catch (...) {
+    sys::FreeLibrary(module);
+    throw;
+  }
   std::unique_ptr<CKTLib> lib(new CKTLib);
-  lib->m_pLibrary = std::make_shared<sys::shared_lib_loader>(module);
+  lib->m_pLibrary = std::move(owner);
   StEntryPoints& e = lib->m_entries;
 #define VLM_KT_REQUIRED(name) \
   if (!Resolve(module, "VlmKT" #name, e.name)) throw CKTLibLoadError("VlmKT" #name, sys::GetLastError());
@@ -147,7 +155,8 @@ VLM_KT_PAIR_CALL(GetPreviewImageDPI, "GetPreviewImageDPI failed")
 VLM_KT_PAIR_CALL(GetRollImageDPI, "GetRollImageDPI function failed.")
 #undef VLM_KT_PAIR_CALL
 
-bool CKTLib::Repeat(const std::function<int32_t()>& call, const char* fallback, const StopRequest& stop) const {
+template <typename F>
+bool CKTLib::Repeat(F call, const char* fallback, const StopRequest& stop) const {
   int32_t status;
   while ((status = call()) == VLM_KT_E_NOT_READY) {
     if (stop && stop()) return false;

@@ -132,7 +132,9 @@ class CKTLib {
  private:
   CKTLib() = default;
   static std::unique_ptr<CKTLib> Load();
-  bool Repeat(const std::function<int32_t()>& call, const char* fallback, const StopRequest& stop) const;
+  // A template: a std::function around each grab would allocate per frame.
+  template <typename F>
+  bool Repeat(F call, const char* fallback, const StopRequest& stop) const;
 
   std::shared_ptr<sys::shared_lib_loader> m_pLibrary;
   StEntryPoints m_entries;

@@ -4,9 +4,6 @@
 #include "platform/System.h"
 
 namespace Vlm {
-namespace {
-thread_local const CXWorkerThread* t_pCurrent = nullptr;
-}  // namespace
 
 CXWorkerThread::~CXWorkerThread() {
   Detach();
@@ -14,7 +11,7 @@ CXWorkerThread::~CXWorkerThread() {
 
 void* CXWorkerThread::ThreadMain(void* self) {
   auto* thread = static_cast<CXWorkerThread*>(self);
-  t_pCurrent = thread;
+  thread->m_self.store(pthread_self());
   // pthreads cannot start a thread suspended: the priority is taken here,
   // before Run.
   const int32_t priority = thread->GetPriority();
@@ -25,6 +22,7 @@ void* CXWorkerThread::ThreadMain(void* self) {
   } catch (...) {
   }
   thread->m_nExitCode = code;
+  thread->m_self.store(pthread_t{});
   return nullptr;
 }
 
@@ -57,7 +55,8 @@ bool CXWorkerThread::Detach() {
 }
 
 bool CXWorkerThread::IsCurrentThread() const {
-  return t_pCurrent == this;
+  const pthread_t running = m_self.load();
+  return running != pthread_t{} && pthread_equal(running, pthread_self()) != 0;
 }
 
 void CXWorkerThread::StoreThreadId() {

@@ -41,6 +41,10 @@ class CXWorkerThread {
   static void* ThreadMain(void* self);
 
   pthread_t m_thread{};
+  // Set by the thread itself while it runs: a thread-local variable of a
+  // loaded library is allocated on first use, and glibc ends the process
+  // when that allocation fails.
+  std::atomic<pthread_t> m_self{};
   bool m_bHasThread = false;
   std::atomic<uint32_t> m_nThreadId{0};
   int32_t m_nExitCode = -1;

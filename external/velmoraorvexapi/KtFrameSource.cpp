@@ -10,8 +10,10 @@ namespace {
 
 constexpr int32_t kShiftCycle = 16;
 
+// Made under the lock on first use; a generation that runs out of memory
+// leaves its entry empty for the next call.
 struct StBaseCache {
-  std::once_flag once[3];
+  std::mutex mutex;
   std::vector<uint8_t> pixels[3];
 };
 
@@ -37,7 +39,8 @@ StFrameSize ClKtFrameSource::Size(EFrameKind kind) {
 const std::vector<uint8_t>& ClKtFrameSource::Base(EFrameKind kind) {
   const int index = static_cast<int>(kind);
   StBaseCache& cache = Cache();
-  std::call_once(cache.once[index], [&] {
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.pixels[index].empty()) {
     const StFrameSize size = Size(kind);
     VlmSynthetic::StOptions options;
     options.nWidth = size.nWidth;
@@ -46,7 +49,7 @@ const std::vector<uint8_t>& ClKtFrameSource::Base(EFrameKind kind) {
     options.nFingers = kind == EFrameKind::eRoll ? 1 : 4;
     if (kind == EFrameKind::ePreview) options.dRidgePeriod = 9.0 * size.nDpi / 500.0;
     cache.pixels[index] = VlmSynthetic::Generate(options).aPixels;
-  });
+  }
   return cache.pixels[index];
 }
 

@@ -173,7 +173,12 @@ struct ClKtSimulator::StState {
 };
 
 ClKtSimulator::ClKtSimulator() : m_pState(new StState) {
-  m_pState->ResetLocked();
+  try {
+    m_pState->ResetLocked();
+  } catch (...) {
+    delete m_pState;
+    throw;
+  }
 }
 
 ClKtSimulator::~ClKtSimulator() {
@@ -186,20 +191,24 @@ ClKtSimulator& ClKtSimulator::Instance() {
 }
 
 ClKtCall::ClKtCall(const char* function, const char* argumentFormat, ...)
-    : m_lock(ClKtSimulator::Instance().m_pState->mutex), m_function(function) {
+    : m_lock(ClKtSimulator::Instance().m_pState->mutex), m_pFunction(function) {
   char arguments[512];
   va_list list;
   va_start(list, argumentFormat);
   std::vsnprintf(arguments, sizeof(arguments), argumentFormat, list);
   va_end(list);
   auto& calls = ClKtSimulator::Instance().m_pState->calls;
-  if (calls.size() < kMaxRecordedCalls) calls.push_back(m_function + "(" + arguments + ")");
+  try {
+    if (calls.size() < kMaxRecordedCalls) calls.push_back(std::string(m_pFunction) + "(" + arguments + ")");
+  } catch (const std::bad_alloc&) {
+    // Without memory the call goes unrecorded; it works all the same.
+  }
 }
 
 int32_t ClKtCall::Begin(bool needsInit) {
   auto* state = ClKtSimulator::Instance().m_pState;
   for (auto it = state->faults.begin(); it != state->faults.end(); ++it) {
-    if (it->function != m_function) continue;
+    if (it->function != m_pFunction) continue;
     if (--it->nLeft == 0) {
       const int32_t status = it->nStatus;
       state->faults.erase(it);
@@ -225,11 +234,17 @@ StDevice* ClKtCall::Device(VLM_KT_HANDLE handle, int32_t* status) {
   return it->second.get();
 }
 
-std::string ClKtSimulator::HandleText(VLM_KT_HANDLE handle) {
-  if (handle == nullptr) return "[null]";
+void ClKtSimulator::HandleText(VLM_KT_HANDLE handle, char* buffer, size_t size) {
+  if (handle == nullptr) {
+    std::snprintf(buffer, size, "[null]");
+    return;
+  }
   std::lock_guard<std::mutex> lock(m_pState->mutex);
   auto it = m_pState->handles.find(reinterpret_cast<uintptr_t>(handle));
-  return it == m_pState->handles.end() ? "[?]" : "[" + it->second->serial + "]";
+  if (it == m_pState->handles.end())
+    std::snprintf(buffer, size, "[?]");
+  else
+    std::snprintf(buffer, size, "[%s]", it->second->serial.c_str());
 }
 
 int32_t ClKtSimulator::Initialize(const char* text) {

@@ -34,7 +34,7 @@ class ClKtCall {
 
  private:
   std::unique_lock<std::mutex> m_lock;
-  std::string m_function;
+  const char* m_pFunction;
 };
 
 class ClKtSimulator {
@@ -42,7 +42,7 @@ class ClKtSimulator {
   static ClKtSimulator& Instance();
 
   // Text of a handle for the call record: "[serial]", "[?]" or "[null]".
-  std::string HandleText(VLM_KT_HANDLE handle);
+  void HandleText(VLM_KT_HANDLE handle, char* buffer, size_t size);
 
   // Entry points whose work needs more than the device record.
   int32_t Initialize(const char* text);

@@ -9,6 +9,7 @@ foreach(_fg_pair
     "framegrabber_PluginTest|${_fg_lib}"
     "framegrabber_PluginCaptureMtTest|${_fg_lib}"
     "framegrabber_PluginNoMemoryTest|${_fg_lib}"
+    "framegrabber_CaptureOutOfMemoryTest|${_fg_lib}"
     "framegrabber_PluginNoLibraryTest|${CMAKE_CURRENT_BINARY_DIR}/no-library"
     "framegrabber_PluginNoSerialNumberTest|${_fg_lib}/orvex-no-serial"
     "framegrabber_BindingNoOptionalTest|${_fg_lib}/orvex-no-optional"
@@ -27,7 +28,8 @@ endforeach()
 
 # Test hosts of the plug-in load it by its build-tree path.
 foreach(_fg_test framegrabber_PluginTest framegrabber_PluginCaptureMtTest framegrabber_PluginNoLibraryTest
-                 framegrabber_PluginNoSerialNumberTest framegrabber_PluginNoMemoryTest)
+                 framegrabber_PluginNoSerialNumberTest framegrabber_PluginNoMemoryTest
+                 framegrabber_CaptureOutOfMemoryTest)
   target_compile_definitions(${_fg_test} PRIVATE VLM_PLUGIN_PATH="$<TARGET_FILE:VelmoraKT10>")
   add_dependencies(${_fg_test} VelmoraKT10)
 endforeach()
