@@ -25,7 +25,8 @@ foreach(_vlm_test zulivedetection_FingerReferenceTest zulivedetection_RefExtract
   endif()
 endforeach()
 # The comparison's fixtures include windows of synthetic scans.
-foreach(_vlm_test zulivedetection_FingerReferenceComparisonMtTest zulivedetection_PrExtractFeaturesMtTest)
+foreach(_vlm_test zulivedetection_FingerReferenceComparisonMtTest zulivedetection_PrExtractFeaturesMtTest
+                  zulivedetection_CorrectionTablesPinTest)
   if(TARGET ${_vlm_test})
     target_link_libraries(${_vlm_test} PRIVATE vlm_synthetic)
   endif()
