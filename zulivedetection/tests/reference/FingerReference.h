@@ -3,11 +3,12 @@
 // library's own code (zulivedetection) and reads nothing of its model or
 // correction tables. What it does share: zutools' ClImage, ClException and
 // status codes, and these image operators of imageprocessing, each pinned by
-// its own tests there: ClIpLabeling, ClIpFilterMid and ClIpEntropyLocal (finger
-// mask and dark-pixel blocks), ClIpFourier2 (the band-pass normaliser's
-// transform), ClIpImageExtension, ClIpFilterMid and ClIpCut (a smoothing of the
-// basic features). The comparison tests' exact check of the ridge spectrum
-// also runs ClIpConvertDataType and ClIpFourier2 on the reference's region.
+// its own tests there: ClIpFilterMid (the mean filters), ClIpLabeling (the
+// finger mask's components), ClIpEntropyLocal (the block entropy), ClIpFourier2
+// (the band-pass normaliser's transform), ClIpImageExtension and ClIpCut (a
+// mean filter with a zero border). The comparison tests' exact check of the
+// ridge spectrum also runs ClIpConvertDataType and ClIpFourier2 on the
+// reference's region.
 #pragma once
 
 #include <array>
