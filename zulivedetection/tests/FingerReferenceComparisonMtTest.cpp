@@ -1,6 +1,7 @@
 // The finger sample and the ten extractors against the independent reference,
 // one fixture window per case, on one processor (every extractor in turn) and
-// on four (each extractor on its own thread).
+// on four (each extractor on its own thread). A run on one processor starts no
+// thread, so the thread sanitizer build runs the four-processor cases only.
 
 #include <string>
 #include <tuple>
@@ -11,6 +12,12 @@
 namespace {
 
 using StCase = std::tuple<int, size_t>;  // processors, fixture
+
+#if defined(__SANITIZE_THREAD__)
+const int kProcessorCounts[] = {4};
+#else
+const int kProcessorCounts[] = {1, 4};
+#endif
 
 class FingerReferenceComparisonMt : public testing::TestWithParam<StCase> {
  protected:
@@ -34,6 +41,6 @@ TEST_P(FingerReferenceComparisonMt, ItemsAndValuesEqualTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, FingerReferenceComparisonMt,
-                         testing::Combine(testing::Values(1, 4),
+                         testing::Combine(testing::ValuesIn(kProcessorCounts),
                                           testing::Range<size_t>(0, FingerComparison::Fixtures().size())),
                          CaseName);
