@@ -24,7 +24,7 @@ struct FGFrameFormat {
   int32_t nBitsPerPixel;
 };
 
-// Frame information as written into the host's memory: value at offset 0
+// Frame information as stored in the host's memory: value at offset 0
 // (type 0 and 1), status at offset 8 (type 1).
 struct FGFrameInfo {
   double dValue;

@@ -1,4 +1,4 @@
-// The lookup-table path of ClIp2to1Base: Combine is tabulated once per call
+// The lookup-table path of ClIp2to1Base: the results of Combine go into a table once per call
 // for every pair of values of the two inputs' value ranges (unsigned 8-bit
 // second input), and each output sample is one table read.
 #include <cstdint>

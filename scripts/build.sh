@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-thread-dev libboost-date-time-dev libboost-system-dev
   fftw-dev libsqlite3-dev libfreeimage-dev
-  clang-format locales-all
+  clang-format locales-all python3
 )
 
 missing=()

@@ -1,6 +1,6 @@
 // Pressling: converts one fingerprint image file into a WSQ file.
 //   Pressling <input image file> <output WSQ file>
-// Exit code 0 when the WSQ file was written; otherwise 1 (2 for a wrong
+// Exit code 0 when the WSQ file has been written; otherwise 1 (2 for a wrong
 // command line) with one line on standard error saying why.
 
 #include <cstdio>

@@ -11,7 +11,7 @@
 
 namespace skerrow {
 
-// Table as written to a file: counts[L] codes of length L (1..16), then
+// Table as stored in a file: counts[L] codes of length L (1..16), then
 // the symbols in code order.
 struct HuffmanTable {
   uint8_t counts[kMaxCodeLength + 1] = {};

@@ -1,5 +1,5 @@
 // The lookup-table path: the same samples as the per-sample path, Combine
-// tabulated once per call, the table never read or written outside its
+// put in a table once per call, the table never read or written outside its
 // 65536 entries, and the per-sample path for value ranges that do not fit.
 #include <algorithm>
 #include <cmath>

@@ -29,9 +29,9 @@ bool SameDouble(double a, double b) {
 }  // namespace
 
 // The index table, the centres and the scaling matrix, in the compiled-in
-// model and in a constructed classifier, equal the second transcription entry
-// by entry.
-TEST(ClassifierPin, FixedTablesMatchTheSecondTranscription) {
+// model and in a constructed classifier, equal the reference's tables entered
+// a second time by hand, entry by entry.
+TEST(ClassifierPin, FixedTablesEqualTheHandEnteredTables) {
   const int* index = FdRef::ClassifierIndexTable();
   const double* centres = FdRef::ClassifierCentres();
   const double* matrix = FdRef::ClassifierMatrix();
@@ -52,18 +52,31 @@ TEST(ClassifierPin, FixedTablesMatchTheSecondTranscription) {
   }
 }
 
-// The layer tables of a constructed classifier are the compiled-in model's,
-// and the documented first weights and biases of each layer are in place.
-TEST(ClassifierPin, LayerTablesAsDocumented) {
+// Every weight and bias of the three layers, in the compiled-in model and in a
+// constructed classifier, equals the reference's layer tables, which the
+// model's generator writes into the build tree from its fixed seed. The first
+// four weights and the bias of each layer's first unit are fixed values of the
+// model and are checked against literals as well.
+TEST(ClassifierPin, LayerTablesEqualTheGeneratorsTables) {
   ClKT10Classifier classifier;
   ASSERT_EQ(classifier.m_aLayerWeights.GetCount(), 3);
   const double* model[3] = {Model::kLayer1, Model::kLayer2, Model::kLayer3};
+  const int modelSizes[3] = {Model::kLayer1Size, Model::kLayer2Size, Model::kLayer3Size};
+  const double* reference[3] = {FdRef::kClassifierLayer1, FdRef::kClassifierLayer2, FdRef::kClassifierLayer3};
   const int sizes[3] = {1260, 1260, 36};
+  int differences = 0;
   for (int l = 0; l < 3; ++l) {
     const TpArrayStatic<double>& layer = classifier.m_aLayerWeights.m_pData[l];
+    ASSERT_EQ(modelSizes[l], sizes[l]) << "layer " << l + 1;
     ASSERT_EQ(layer.GetCount(), sizes[l]) << "layer " << l + 1;
-    for (int i = 0; i < sizes[l]; ++i) EXPECT_EQ(layer.m_pData[i], model[l][i]) << "layer " << l + 1 << " entry " << i;
+    for (int i = 0; i < sizes[l]; ++i) {
+      differences += model[l][i] != reference[l][i] || layer.m_pData[i] != reference[l][i];
+      EXPECT_EQ(model[l][i], reference[l][i]) << "model layer " << l + 1 << " unit " << i / 36 << " entry " << i % 36;
+      EXPECT_EQ(layer.m_pData[i], reference[l][i])
+          << "classifier layer " << l + 1 << " unit " << i / 36 << " entry " << i % 36;
+    }
   }
+  EXPECT_EQ(differences, 0);
   // Unit 0 of every layer: its first four input weights and its bias.
   const double firsts[3][5] = {{0.1704, -1.4508, 0.05334, 0.63459, -2.07},
                                {-0.41537, -0.99563, 0.48335, 0.6368, 0.90797},
@@ -74,11 +87,26 @@ TEST(ClassifierPin, LayerTablesAsDocumented) {
   }
 }
 
-// The final mapping: the documented constants, the midpoint and the ends.
-TEST(ClassifierPin, FinalMappingEqualsTheReference) {
-  EXPECT_EQ(1 / 0.00208, 480.76923076923083);
-  EXPECT_EQ(1 / (1 - 0.00208), 1.0020843354176687);
-  EXPECT_EQ(FdRef::ClassifierMapOutput(0.00208), 50.0);
+// The final mapping 100 / (1 + exp(-5 d / t)) below the midpoint t = 0.00208
+// and 100 / (1 + exp(-5 d / (1 - t))) above it, d = y - t, at outputs where
+// the exponent is a whole number: y = t - t/5 and t - 2t/5 give 100 / (1 + e)
+// and 100 / (1 + e^2); y = t + (1 - t)/5 and t + 2(1 - t)/5 give
+// 100 / (1 + e^-1) and 100 / (1 + e^-2); the ends 0 and 1 give
+// 100 / (1 + e^5) and 100 / (1 + e^-5). Around the midpoint the library
+// equals the reference exactly.
+TEST(ClassifierPin, FinalMappingAtWorkedOutputs) {
+  struct StWorked {
+    double y;
+    double score;
+  };
+  const StWorked worked[] = {{0.001664, 26.894142136999512}, {0.001248, 11.920292202211756},
+                             {0.201664, 73.105857863000488}, {0.401248, 88.079707797788244},
+                             {0.0, 0.66928509242848556},     {1.0, 99.330714907571514}};
+  for (const StWorked& w : worked) {
+    EXPECT_NEAR(ClKT10Classifier::MapOutput(w.y), w.score, 1e-9) << "y " << w.y;
+    EXPECT_NEAR(FdRef::ClassifierMapOutput(w.y), w.score, 1e-9) << "y " << w.y;
+  }
+  EXPECT_EQ(ClKT10Classifier::MapOutput(0.00208), 50.0);
   for (double y : {0.0, 1e-300, 0.001, 0.00207, std::nextafter(0.00208, 0.0), 0.00208, std::nextafter(0.00208, 1.0),
                    0.0021, 0.01, 0.5, 0.99, 1.0}) {
     EXPECT_EQ(ClKT10Classifier::MapOutput(y), FdRef::ClassifierMapOutput(y)) << "y " << y;
@@ -110,7 +138,7 @@ TEST(ClassifierPin, ScoresEqualTheReference) {
     cases.push_back(v);
   }
 
-  // The documented scores of the first two vectors.
+  // The scores the model's last layer is tuned to for the first two vectors.
   EXPECT_NEAR(FdRef::ClassifierScore(cases[0]), 99.29, 0.005);
   EXPECT_NEAR(FdRef::ClassifierScore(cases[1]), 99.33, 0.005);
 

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "zulivedetection/CorrectionTables.h"
+#include "zulivedetection/tests/ExtractorTestWindows.h"
+#include "zulivedetection/tests/FingerFixtures.h"
 #include "zulivedetection/tests/reference/RefCorrectionTables.h"
 
 using namespace FakeDetection;
 
-// Every entry of every extractor's four weight tables equals the second
-// transcription, exactly (both are the nearest doubles of the same decimals).
-TEST(CorrectionTablesPin, EveryEntryMatchesTheSecondTranscription) {
+// Every entry of every extractor's four weight tables equals the reference's
+// tables entered a second time by hand, exactly (both are the nearest doubles
+// of the same decimals).
+TEST(CorrectionTablesPin, EveryEntryEqualsTheHandEnteredTables) {
   struct StExtractor {
     const char* name;
     const StCorrectionTables& tables;
@@ -53,26 +59,42 @@ TEST(CorrectionTablesPin, EveryEntryMatchesTheSecondTranscription) {
   EXPECT_EQ(differences, 0);
 }
 
-// The mode pairs differ where the transcription's pairs differ: a library that
-// hands mode 1's pair to every mode (or the reverse) fails here.
-TEST(CorrectionTablesPin, ModeOneSelectsItsOwnPair) {
-  const StCorrectionTables* all[] = {
-      &CorrectionTables::kVariousBasicFeatures, &CorrectionTables::kGetQuarnValues,
-      &CorrectionTables::kRidgeStatistics,      &CorrectionTables::kGelatineCheck,
-      &CorrectionTables::kRidgeEdgeCheck,       &CorrectionTables::kGetOstrelProfileValuesFD,
-      &CorrectionTables::kAnalyseRidgeSpectrum, &CorrectionTables::kCheckRidgeEdges,
-      &CorrectionTables::kCheckHipass,          &CorrectionTables::kFingerMinMaxMean};
+// Which pair each mode uses, seen in the extractors' corrected output: mode 1
+// corrects with its own pair, every other mode with the other pair. Each
+// extractor runs once on a ridged window; its corrected values for each mode
+// equal the reference's correction of its raw values through the reference's
+// tables of that mode, and the outputs of mode 1 and of the others differ.
+TEST(CorrectionTablesPin, EachModeCorrectsWithItsPair) {
+  ClImage window;
+  MakeRidgedWindow(window);
+  ClFakeFingerDetectionSample sample;
+  sample.SetInputImage(&window);
+  FdRef::FingerData data;
+  for (int j = 0; j < 7; ++j) data.statistics[j] = sample.GetStatistic(j);
+  const std::vector<FingerFixtures::StExtractor>& extractors = FingerFixtures::Extractors();
+  ASSERT_EQ(extractors.size(), 10u);
   for (int e = 0; e < 10; ++e) {
-    for (bool q : {false, true}) {
-      const double* one = FdRef::CorrectionTable(e, 1, q);
-      const double* other = FdRef::CorrectionTable(e, 5, q);
-      bool differ = false;
-      for (int i = 0; i < 7 * FdRef::ExtractorValueCount(e); ++i) differ = differ || one[i] != other[i];
-      ASSERT_TRUE(differ) << "extractor " << e;
-      EXPECT_EQ(q ? all[e]->Q(1) : all[e]->P(1), q ? all[e]->pQMode1 : all[e]->pPMode1) << "extractor " << e;
-      for (int mode : {0, 2, 5, -1}) {
-        EXPECT_EQ(q ? all[e]->Q(mode) : all[e]->P(mode), q ? all[e]->pQ : all[e]->pP)
-            << "extractor " << e << " mode " << mode;
+    const FingerFixtures::StExtractor& x = extractors[e];
+    std::unique_ptr<ClPrLiveDetectionFeatureExtractorBase> extractor(x.make());
+    extractor->m_poInSample = &sample;
+    ASSERT_EQ(extractor->Execute(), 0) << x.name;
+    const std::vector<double> raw(extractor->m_aRawValues.m_pData,
+                                  extractor->m_aRawValues.m_pData + extractor->m_aRawValues.GetCount());
+    ASSERT_EQ(static_cast<int>(raw.size()), x.count) << x.name;
+    std::vector<double> modeOne;
+    for (int mode : {1, 0, 2, 5, -1}) {
+      const std::vector<double> expected =
+          FdRef::Correct(raw, data, FdRef::CorrectionTable(e, mode, false), FdRef::CorrectionTable(e, mode, true));
+      if (mode == 1) {
+        modeOne = expected;
+      } else {
+        EXPECT_NE(expected, modeOne) << x.name << " mode " << mode;
+      }
+      TpArrayDynamic<double, 10> corrected;
+      extractor->AppendCorrectedValues(&corrected, mode);
+      ASSERT_EQ(corrected.GetCount(), x.count) << x.name << " mode " << mode;
+      for (int i = 0; i < x.count; ++i) {
+        EXPECT_EQ(corrected.m_pData[i], expected[i]) << x.name << " mode " << mode << " value " << i;
       }
     }
   }

@@ -49,7 +49,7 @@ TEST(FingerReferenceTest, BaseWidthFromResolution) {
   EXPECT_EQ(D::BaseFilterWidth(5415), 3);
 }
 
-TEST(FingerReferenceTest, BandPassWeightsMatchTheTabulatedSamples) {
+TEST(FingerReferenceTest, BandPassWeightsAtTheCutOffsAndSamplePoints) {
   struct Case {
     int row, column;
     double weight, tolerance;

@@ -5,24 +5,17 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/System.h"
-#include "zulivedetection/PrAnalyseRidgeSpectrum.h"
-#include "zulivedetection/PrCheckHipass.h"
-#include "zulivedetection/PrCheckRidgeEdges.h"
 #include "zulivedetection/PrFingerMinMaxMean.h"
 #include "zulivedetection/PrGelatineCheck.h"
-#include "zulivedetection/PrGetOstrelProfileValuesFD.h"
-#include "zulivedetection/PrGetQuarnValues.h"
-#include "zulivedetection/PrRidgeEdgeCheck.h"
-#include "zulivedetection/PrRidgeStatistics.h"
 #include "zulivedetection/PrVariousBasicFeatures.h"
 #include "zulivedetection/tests/ExtractorTestSupport.h"
 #include "zulivedetection/tests/ExtractorTestWindows.h"
+#include "zulivedetection/tests/FingerFixtures.h"
 #include "zutools/Exception.h"
 #include "zutools/StatusCodes.h"
 
@@ -77,27 +70,6 @@ StRun RunDriver(int processors) {
   Vlm::sys::SetProcessorCountOverride(0);
   return run;
 }
-
-// Each extractor with the first of its positions in the 47-value vectors.
-struct StPlace {
-  std::function<ClPrLiveDetectionFeatureExtractorBase*()> make;
-  const char* name;
-  int offset;
-  int count;
-};
-
-const StPlace kPlaces[] = {
-    {[] { return new ClPrVariousBasicFeatures(); }, "VariousBasicFeatures", 0, 8},
-    {[] { return new ClPrGetQuarnValues(); }, "GetQuarnValues", 8, 3},
-    {[] { return new ClPrRidgeStatistics(); }, "RidgeStatistics", 11, 6},
-    {[] { return new ClPrGelatineCheck(); }, "GelatineCheck", 17, 1},
-    {[] { return new ClPrRidgeEdgeCheck(); }, "RidgeEdgeCheck", 18, 4},
-    {[] { return new ClPrGetOstrelProfileValuesFD(); }, "GetOstrelProfileValuesFD", 22, 11},
-    {[] { return new ClPrAnalyseRidgeSpectrum(); }, "AnalyseRidgeSpectrum", 33, 8},
-    {[] { return new ClPrCheckRidgeEdges(); }, "CheckRidgeEdges", 41, 3},
-    {[] { return new ClPrCheckHipass(); }, "CheckHipass", 44, 2},
-    {[] { return new ClPrFingerMinMaxMean(); }, "FingerMinMaxMean", 46, 1},
-};
 
 bool Same(double a, double b) {
   return a == b || (std::isnan(a) && std::isnan(b));
@@ -197,7 +169,7 @@ TEST_P(PrExtractFeaturesPlaces, EveryExtractorsValuesStandAtItsPositions) {
     ClFakeFingerDetectionSample sample;
     sample.SetInputImage(&window);
     int next = 0;
-    for (const StPlace& place : kPlaces) {
+    for (const FingerFixtures::StExtractor& place : FingerFixtures::Extractors()) {
       EXPECT_EQ(place.offset, next) << place.name;
       next = place.offset + place.count;
       std::unique_ptr<ClPrLiveDetectionFeatureExtractorBase> extractor(place.make());

@@ -25,10 +25,9 @@ struct Coefficients {
 const Coefficients kDouble = {-1.586134342069365, -0.052980118571886, 0.882911075541188,
                               0.443506852051114,  1.149604398860242,  0.869864451624781};
 
-Coefficients RoundedToFloat(const Coefficients& c) {
-  auto f = [](double v) { return static_cast<double>(static_cast<float>(v)); };
-  return {f(c.alpha), f(c.beta), f(c.gamma), f(c.delta), f(c.k), f(c.k1)};
-}
+// The float kernels' constants: the nearest floats of the double ones.
+const Coefficients kFloat = {-1.5861343145370483, -0.05298011749982834, 0.8829110860824585,
+                             0.4435068666934967,  1.1496044397354126,   0.8698644638061523};
 
 // t[i] +/-= c * (sum of t[i]'s two neighbours in s), in double, stored as T.
 // Right: neighbours s[i], s[i+1]; left: s[i-1], s[i]; the missing end
@@ -153,16 +152,6 @@ int CountDifferences(const std::vector<float>& a, const std::vector<float>& b) {
 
 }  // namespace
 
-TEST(WaveletD97KernelPin, FloatConstantsAreTheDoubleOnesRoundedToFloat) {
-  const Coefficients f = RoundedToFloat(kDouble);
-  EXPECT_EQ(f.alpha, -1.5861343145370483);
-  EXPECT_EQ(f.beta, -0.05298011749982834);
-  EXPECT_EQ(f.gamma, 0.8829110860824585);
-  EXPECT_EQ(f.delta, 0.4435068666934967);
-  EXPECT_EQ(f.k, 1.1496044397354126);
-  EXPECT_EQ(f.k1, 0.8698644638061523);
-}
-
 // One lifting step of either sign and side, float and double, bit for bit.
 TEST(WaveletD97KernelPin, LiftingStepsEqualTheReference) {
   std::mt19937 rng(5);
@@ -170,7 +159,7 @@ TEST(WaveletD97KernelPin, LiftingStepsEqualTheReference) {
   for (int m : {2, 3, 8}) {
     for (bool right : {false, true}) {
       for (bool subtract : {false, true}) {
-        for (double c : {kDouble.alpha, RoundedToFloat(kDouble).alpha, kDouble.delta}) {
+        for (double c : {kDouble.alpha, kFloat.alpha, kDouble.delta}) {
           std::vector<float> tf(m), sf(m);
           std::vector<double> td(m), sd(m);
           for (int i = 0; i < m; ++i) {
@@ -201,12 +190,44 @@ TEST(WaveletD97KernelPin, LiftingStepsEqualTheReference) {
   }
 }
 
+// Worked by hand: t = (1, 2, 3), s = (1, 2, 4), c = 0.5. Right neighbours
+// 1 + 2, 2 + 4 and at the end 4 + (2 x 4 - 2); left neighbours at the start
+// 1 + (2 x 1 - 2), then 1 + 2 and 2 + 4.
+TEST(WaveletD97KernelPin, LiftingStepsWorkedByHand) {
+  const double s[3] = {1, 2, 4};
+  struct StWorked {
+    ClWaveletD97::ESide side;
+    bool subtract;
+    double t[3];
+  };
+  const StWorked worked[] = {{ClWaveletD97::eRight, false, {2.5, 5, 8}},
+                             {ClWaveletD97::eRight, true, {-0.5, -1, -2}},
+                             {ClWaveletD97::eLeft, false, {1.5, 3.5, 6}},
+                             {ClWaveletD97::eLeft, true, {0.5, 0.5, 0}}};
+  for (const StWorked& w : worked) {
+    double td[3] = {1, 2, 3};
+    float tf[3] = {1, 2, 3};
+    const float sf[3] = {1, 2, 4};
+    if (w.subtract) {
+      ClWaveletD97::LiftSubtract(td, s, 3, w.side, 0.5);
+      ClWaveletD97::LiftSubtract(tf, sf, 3, w.side, 0.5);
+    } else {
+      ClWaveletD97::LiftAdd(td, s, 3, w.side, 0.5);
+      ClWaveletD97::LiftAdd(tf, sf, 3, w.side, 0.5);
+    }
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(td[i], w.t[i]) << "side " << w.side << " subtract " << w.subtract << " i " << i;
+      EXPECT_EQ(tf[i], w.t[i]) << "side " << w.side << " subtract " << w.subtract << " i " << i;
+    }
+  }
+}
+
 // The float kernels equal the float reference bit for bit, forward and
 // inverse; the same reference lifted with the double constants differs, so a
 // float kernel using the double constants fails here. Padding beyond the row
 // width is not touched.
 TEST(WaveletD97KernelPin, FloatKernelsRoundWhereTheReferenceRounds) {
-  const Coefficients f = RoundedToFloat(kDouble);
+  const Coefficients& f = kFloat;
   for (const Shape& s : kShapes) {
     SCOPED_TRACE(testing::Message() << s.w << " x " << s.h << " levels " << s.levels);
     const int stride = s.w + 3;
@@ -259,7 +280,7 @@ TEST(WaveletD97KernelPin, DoubleKernelsEqualTheReference) {
 
     // With the float-rounded constants the reference is far away.
     Picture<double> other = input;
-    ReferenceForward(other, s.levels, RoundedToFloat(kDouble));
+    ReferenceForward(other, s.levels, kFloat);
     double worst = 0;
     for (size_t i = 0; i < other.px.size(); ++i) worst = std::max(worst, std::fabs(other.px[i] - expected.px[i]));
     EXPECT_GT(worst, 1e-9);
@@ -275,7 +296,7 @@ TEST(WaveletD97KernelPin, FloatImageTransformUsesTheFloatKernel) {
   for (int y = 0; y < h; ++y) std::memcpy(img.Data() + y * img.LineBytes(), &input.px[y * w], w * sizeof(float));
   ClWaveletD97().Transform(img, 2);
   Picture<float> expected = input;
-  ReferenceForward(expected, 2, RoundedToFloat(kDouble));
+  ReferenceForward(expected, 2, kFloat);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       EXPECT_EQ(reinterpret_cast<const float*>(img.Data() + y * img.LineBytes())[x], expected.px[y * w + x])

@@ -72,7 +72,7 @@ std::vector<uint8_t> Encode(const Pgm& source, float rate) {
 // One row of the reference table.
 struct ReferenceCase {
   const char* source;  // stem of <source>.pgm
-  const char* rate;    // rate argument as written in the file names
+  const char* rate;    // rate argument as it appears in the file names
   size_t bytes;        // size of the reference encoder's file
   double psnr;         // of the reference decoder's image against the source
 };

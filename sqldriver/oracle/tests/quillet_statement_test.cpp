@@ -159,7 +159,7 @@ TEST_P(RefusalTest, RefusedWithItsTextAndNothingLeftAllocated) {
     EXPECT_TRUE(record.file == "Quillet" || record.file == "sql_drv_common") << record.file;
     EXPECT_GT(record.line, 0);
   }
-  // Nothing was written, and the driver is still usable.
+  // Nothing has been written, and the driver is still usable.
   EXPECT_EQ(read_back("select count(*) from t"), "0");
   EXPECT_EQ(driver->query2(driver, "insert into t (a) values ('ok')", nullptr, 0), 0);
   driver->query_close(driver);

@@ -1,7 +1,14 @@
 // Independent reference of one finger's derived data and feature values, for
-// tests only. Written with plain loops from the documented behaviour; it
-// shares no helper with the detection library (it may run the image
-// operators of imageprocessing, which are tested on their own).
+// tests only, written with plain loops. It shares none of the detection
+// library's own code (zulivedetection) and reads nothing of its model or
+// correction tables. What it does share: zutools' ClImage, ClException and
+// status codes, and these image operators of imageprocessing, each pinned by
+// its own tests there: ClIpFilterMid (the mean filters), ClIpLabeling (the
+// finger mask's components), ClIpEntropyLocal (the block entropy), ClIpFourier2
+// (the band-pass normaliser's transform), ClIpImageExtension and ClIpCut (a
+// mean filter with a zero border). The comparison tests' exact check of the
+// ridge spectrum also runs ClIpConvertDataType and ClIpFourier2 on the
+// reference's region.
 #pragma once
 
 #include <array>

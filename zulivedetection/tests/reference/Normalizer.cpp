@@ -23,7 +23,7 @@ constexpr int kColumns = kWidth / 2 + 1;
 double BandPassWeight(int row, int column) {
   const int rho = std::min(row, kHeight - row);
   const double d2 = static_cast<double>(rho * rho + column * column);
-  // Evaluated left to right as written: (1 / (1 + (144 / d2)^4)) * 1 / (1 + (d2 / 19600)^4).
+  // Evaluated left to right: (1 / (1 + (144 / d2)^4)) * 1 / (1 + (d2 / 19600)^4).
   return 1.0 / (1.0 + std::pow(144.0 / d2, 4.0)) * 1.0 / (1.0 + std::pow(d2 / 19600.0, 4.0));
 }
 

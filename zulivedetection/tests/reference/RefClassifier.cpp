@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "zulivedetection/KT10ClassifierModel.h"
-
 namespace FdRef {
 
 namespace {
@@ -75,9 +73,8 @@ double ClassifierLastOutput(const std::vector<double>& corrected47) {
     for (int k = 0; k < n0; ++k) u = u + z[k] * kMatrix.m[n0 * k + j];
     x[j] = u;
   }
-  namespace M = FakeDetection::KT10Model;
-  const double* tables[3] = {M::kLayer1, M::kLayer2, M::kLayer3};
-  const int sizes[3] = {M::kLayer1Size, M::kLayer2Size, M::kLayer3Size};
+  const double* tables[3] = {kClassifierLayer1, kClassifierLayer2, kClassifierLayer3};
+  const int sizes[3] = {kClassifierLayer1Size, kClassifierLayer2Size, kClassifierLayer3Size};
   int n = n0;
   for (int layer = 0; layer < 3; ++layer) {
     const double* w = tables[layer];

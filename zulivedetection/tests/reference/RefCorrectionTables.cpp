@@ -1,4 +1,4 @@
-// Second transcription of the extractors' correction weight tables.
+// The extractors' correction weight tables, entered a second time by hand.
 #include "zulivedetection/tests/reference/RefCorrectionTables.h"
 
 namespace FdRef {

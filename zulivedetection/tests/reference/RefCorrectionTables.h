@@ -1,5 +1,5 @@
-// The extractors' correction weight tables, transcribed a second time from
-// their documented text, for tests only.
+// The extractors' correction weight tables, entered a second time by hand,
+// for tests only.
 #pragma once
 
 namespace FdRef {

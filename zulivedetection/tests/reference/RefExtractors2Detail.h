@@ -1,6 +1,6 @@
 // Pieces of the reference of the envelope profile, ridge spectrum, ridge edge
 // ring, high-pass ratio and finger mean-spread extractors, open to their own
-// tests. Plain loops, written from the documented behaviour only.
+// tests. Plain loops only.
 #pragma once
 
 #include <complex>

@@ -16,7 +16,7 @@ const double kKPrime = 0.869864451624781;
 // Sum of the two source neighbours of target i. Right side: s[i] and s[i+1],
 // the missing s[m] extrapolated linearly; left side: s[i-1] and s[i], the
 // missing s[-1] extrapolated linearly. The extrapolated sums are evaluated
-// left to right as written: s[m-1] + 2 s[m-1] - s[m-2].
+// left to right: s[m-1] + 2 s[m-1] - s[m-2].
 double NeighbourSum(const std::vector<double>& s, size_t i, bool right) {
   const size_t m = s.size();
   if (right) {
