@@ -110,6 +110,9 @@ void CreateWithoutAddressSpace(void* record, void* /*context*/) {
 }
 
 TEST(SafeHandleRecords, NoAddressSpaceLeftGivesMinus102UntilThereIsSome) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer runtime maps memory of its own and ends the process when it cannot";
+#endif
   StAddressSpace result;
   const FailingAllocator::StChild child = FailingAllocator::RunInChild(
       0, FailingAllocator::kCxx, 30, CreateWithoutAddressSpace, nullptr, &result, sizeof result);
