@@ -1,5 +1,9 @@
 #include "zutools/SafeHandle.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -10,16 +14,39 @@ namespace {
 
 const char kSourceFile[] = "SafeHandle";
 
-// The live records, and the destroyed ones: those stay allocated while the
-// library is loaded, so that no new record gets the address of one that a
-// caller may still hold, and a destroyed handle is refused for good. Built in
-// static storage on first use and never destroyed: usable whatever the order
-// in which statics are built, also from an application's destructor that runs
-// after this library's statics are gone.
+constexpr uintptr_t kRecordSize = sizeof(ClSafeHandleRecord);
+// Address space is reserved in ranges that double from the first size up to
+// the largest; a reservation that fails is tried again at half the size, down
+// to one page.
+constexpr size_t kFirstReservation = size_t{2} << 20;
+constexpr size_t kLargestReservation = size_t{64} << 30;
+
+struct ClRange {
+  uintptr_t begin;
+  size_t size;
+};
+
+// Records are carved in address order, one after the other, from address
+// space reserved without access; a page is made writable when carving reaches
+// it. Once no record on a page is live and none will be carved from it any
+// more, the page goes back to the system and is made inaccessible again. No
+// reserved range is given back while records may still be in use, so no
+// address is handed out twice and a value kept after its handle was destroyed
+// is never the address of a newer record. Only live records are read: a
+// handle is looked up in the set of live records first.
+//
+// Built in static storage on first use and never destroyed: usable whatever
+// the order in which statics are built, also from an application's destructor
+// that runs after this library's statics are gone.
 struct ClRegistry {
   std::mutex mutex;
-  std::set<const void*> records;
-  std::vector<ClSafeHandleRecord*> retired;
+  std::set<const void*> records;  // the live records
+  std::vector<ClRange> ranges;    // every reservation
+  uintptr_t next = 0;             // the next record to carve
+  uintptr_t pageEnd = 0;          // end of the page carved from (0: none yet)
+  uintptr_t fresh = 0;            // the first page of the latest range never used
+  uintptr_t rangeEnd = 0;         // end of the latest range
+  size_t reservation = kFirstReservation;
 };
 
 ClRegistry& Registry() {
@@ -28,19 +55,81 @@ ClRegistry& Registry() {
   return *registry;
 }
 
-// Frees the destroyed records when the library is unloaded (or the process
-// ends); the registry itself stays usable. An empty set holds no memory.
-struct ClRetiredRelease {
-  ~ClRetiredRelease() {
+uintptr_t PageSize() {
+  static const uintptr_t size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+void* Address(uintptr_t at) {
+  return reinterpret_cast<void*>(at);
+}
+
+// Whether a live record lies on the page at begin.
+bool HasLiveRecord(const ClRegistry& registry, uintptr_t begin) {
+  const auto it = registry.records.lower_bound(Address(begin));
+  return it != registry.records.end() && reinterpret_cast<uintptr_t>(*it) < begin + PageSize();
+}
+
+// Returns the page's memory to the system and makes it inaccessible; it stays
+// reserved. A failure of either call leaves a page that is never read again.
+void ReleasePage(uintptr_t begin) {
+  madvise(Address(begin), PageSize(), MADV_DONTNEED);
+  mprotect(Address(begin), PageSize(), PROT_NONE);
+}
+
+// Reserves a new range as the latest one. std::bad_alloc when no address
+// space can be had; the registry is then unchanged.
+void Reserve(ClRegistry& registry) {
+  registry.ranges.reserve(registry.ranges.size() + 1);
+  for (size_t size = registry.reservation; size >= PageSize(); size /= 2) {
+    void* range = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range == MAP_FAILED) continue;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(range);
+    registry.ranges.push_back({begin, size});
+    registry.fresh = begin;
+    registry.rangeEnd = begin + size;
+    registry.reservation = std::min(size * 2, kLargestReservation);
+    return;
+  }
+  throw std::bad_alloc();
+}
+
+// Makes room for a record at registry.next: moves on to a fresh page when the
+// current one is full, and gives the full one back when nothing on it is
+// live. std::bad_alloc when no page can be had; the registry then carves as
+// before.
+void MakeRoom(ClRegistry& registry) {
+  if (registry.pageEnd != 0 && registry.next + kRecordSize <= registry.pageEnd) return;
+  if (registry.fresh == registry.rangeEnd) Reserve(registry);
+  const uintptr_t page = registry.fresh;
+  if (mprotect(Address(page), PageSize(), PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+  const uintptr_t full = registry.pageEnd;
+  registry.next = page;
+  registry.pageEnd = page + PageSize();
+  registry.fresh = registry.pageEnd;
+  if (full != 0 && !HasLiveRecord(registry, full - PageSize())) ReleasePage(full - PageSize());
+}
+
+// Gives the reserved ranges back when the library is unloaded (or the process
+// ends) and no record is live; the registry itself stays usable. With a live
+// record everything stays, as a later call may still use it.
+struct ClRangeRelease {
+  ~ClRangeRelease() {
     ClRegistry& registry = Registry();
-    std::vector<ClSafeHandleRecord*> retired;
+    std::vector<ClRange> ranges;
     {
       std::lock_guard<std::mutex> lock(registry.mutex);
-      retired.swap(registry.retired);
+      if (!registry.records.empty()) return;
+      ranges.swap(registry.ranges);
+      registry.next = 0;
+      registry.pageEnd = 0;
+      registry.fresh = 0;
+      registry.rangeEnd = 0;
+      registry.reservation = kFirstReservation;
     }
-    for (ClSafeHandleRecord* record : retired) delete record;
+    for (const ClRange& range : ranges) munmap(Address(range.begin), range.size);
   }
-} g_retiredRelease;
+} g_rangeRelease;
 
 bool SignaturesMatch(const ClSafeHandleRecord& record, const char* const* signatures) {
   if (signatures == nullptr) return false;
@@ -62,19 +151,19 @@ bool SignaturesMatch(const ClSafeHandleRecord& record, const char* const* signat
 namespace SafeHandleDetail {
 
 ClSafeHandleRecord* NewRecord(void* object, const char* signature) {
-  ClSafeHandleRecord* record = new (std::nothrow) ClSafeHandleRecord();
-  if (record == nullptr) throw ClExBadAlloc();
+  ClRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  try {
+    MakeRoom(registry);
+    registry.records.insert(Address(registry.next));
+  } catch (const std::bad_alloc&) {
+    throw ClExBadAlloc();
+  }
+  ClSafeHandleRecord* record = new (Address(registry.next)) ClSafeHandleRecord();
+  registry.next += kRecordSize;
   std::strncpy(record->m_szSignatureFront, signature, sizeof record->m_szSignatureFront - 1);
   std::strncpy(record->m_szSignatureBack, signature, sizeof record->m_szSignatureBack - 1);
   record->m_pObject = object;
-  try {
-    ClRegistry& registry = Registry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    registry.records.insert(record);
-  } catch (const std::bad_alloc&) {
-    delete record;
-    throw ClExBadAlloc();
-  }
   return record;
 }
 
@@ -82,22 +171,26 @@ void FreeRecord(ClSafeHandleRecord* record) noexcept {
   ClRegistry& registry = Registry();
   std::lock_guard<std::mutex> lock(registry.mutex);
   if (registry.records.erase(record) == 0) return;
-  record->m_pObject = nullptr;
-  try {
-    registry.retired.push_back(record);
-  } catch (const std::bad_alloc&) {
-    // Kept allocated all the same: its address is never handed out again.
-  }
+  std::memset(static_cast<void*>(record), 0, sizeof *record);
+  const uintptr_t page = reinterpret_cast<uintptr_t>(record) & ~(PageSize() - 1);
+  // The page carved from stays until carving moves on.
+  if (page + PageSize() != registry.pageEnd && !HasLiveRecord(registry, page)) ReleasePage(page);
 }
 
 void* GetObject(void* handle, const char* const* signatures) {
   if (handle == nullptr) throw ClExVelmora(ZRC_ERROR_NO_HANDLE, kSourceFile, __LINE__);
-  if (!IsLive(handle)) throw ClExVelmora(ZRC_ERROR_INVALID_HANDLE, kSourceFile, __LINE__);
-  const ClSafeHandleRecord* record = static_cast<const ClSafeHandleRecord*>(handle);
-  if (!SignaturesMatch(*record, signatures) || record->m_pObject == nullptr) {
-    throw ClExVelmora(ZRC_ERROR_INVALID_HANDLE, kSourceFile, __LINE__);
+  ClRegistry& registry = Registry();
+  void* object = nullptr;
+  {
+    // Read under the lock: a record destroyed meanwhile may lose its page.
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    if (registry.records.count(handle) != 0) {
+      const ClSafeHandleRecord* record = static_cast<const ClSafeHandleRecord*>(handle);
+      if (SignaturesMatch(*record, signatures)) object = record->m_pObject;
+    }
   }
-  return record->m_pObject;
+  if (object == nullptr) throw ClExVelmora(ZRC_ERROR_INVALID_HANDLE, kSourceFile, __LINE__);
+  return object;
 }
 
 bool IsLive(const void* handle) noexcept {

@@ -22,11 +22,12 @@ struct ClSafeHandleRecord {
 };
 
 namespace SafeHandleDetail {
-// Allocates a record for object with signature in both fields and enters it
-// in the registry (ClExBadAlloc -102).
+// Carves a record for object with signature in both fields and enters it in
+// the registry (ClExBadAlloc -102, nothing carved).
 ClSafeHandleRecord* NewRecord(void* object, const char* signature);
-// Removes the record from the registry. Its block stays allocated, so that
-// its address is never handed out again, until the library is unloaded.
+// Removes the record from the registry and clears it; its page goes back to
+// the system once nothing on it is live. Its address is never handed out
+// again while the library is loaded.
 void FreeRecord(ClSafeHandleRecord* record) noexcept;
 // The object of a live record whose two signatures equal the same entry of
 // the null-terminated list. Null handle: ClExVelmora -42; not a live record,

@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -42,8 +44,16 @@ TEST(Unload, ALaterLoadStartsNotInitialised) {
   EXPECT_EQ(dlclose(library), 0);
 }
 
+// Whether the page that holds address is mapped.
+bool IsMapped(const void* address) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  void* begin = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~(page - 1));
+  return msync(begin, page, MS_ASYNC) == 0 || errno != ENOMEM;
+}
+
 // One host cycle: load, initialise, create a handle, score, destroy,
-// uninitialise, unload.
+// uninitialise, unload. The address space that held the handle is given back
+// with the library.
 void LoadScoreUnload(const std::vector<unsigned char>& scan) {
   StDetectionApi api = LoadDetectionApi(FD_KT10_LIBRARY);
   ASSERT_EQ(api.Initialize(nullptr), ZRC_SUCCESS);
@@ -52,10 +62,13 @@ void LoadScoreUnload(const std::vector<unsigned char>& scan) {
   double score = -99.0;
   EXPECT_EQ(api.GetScore(handle, 1600, 1600, scan.data(), scan.data(), &score), ZRC_SUCCESS);
   EXPECT_GT(score, 0.0);
+  void* const value = handle;
   EXPECT_EQ(api.DestroyHandle(&handle), ZRC_SUCCESS);
   EXPECT_EQ(api.Uninitialize(), ZRC_SUCCESS);
+  EXPECT_TRUE(IsMapped(value));
   ASSERT_EQ(dlclose(api.library), 0);
   ASSERT_EQ(dlopen(FD_KT10_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still mapped after dlclose";
+  EXPECT_FALSE(IsMapped(value)) << "the handle's address space is kept after dlclose";
 }
 
 std::vector<unsigned char> OneFingerScan() {

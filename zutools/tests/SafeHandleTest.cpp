@@ -1,0 +1,128 @@
+// Handle records that cannot be had: a failed allocation or no address space
+// left ends the creation with -102 and leaves nothing behind. Every record is
+// made in a child process, so each child starts without reserved address
+// space.
+#include "zutools/SafeHandle.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "zutools/StatusCodes.h"
+#include "zutools/tests/ExceptionCode.h"
+#include "zutools/tests/support/FailingAllocator.h"
+
+namespace {
+
+const char* const kSignatures[] = {"TESTSIG", nullptr};
+
+int g_objects = 0;
+
+struct ClCounted {
+  ClCounted() { ++g_objects; }
+  ~ClCounted() { --g_objects; }
+  int ReleaseResources() noexcept { return ZRC_SUCCESS; }
+};
+
+struct StOutcome {
+  int nFirst = 1;           // the code of the first creation
+  bool bUntouched = false;  // its handle variable kept its value
+  int nObjectsLeft = -1;    // objects alive after it
+  int nSecond = 1;          // the code of a creation after it, without failures
+  bool bServes = false;     // that handle validates and is destroyed with 0
+};
+
+// A second creation works and its handle serves.
+void SecondCreation(StOutcome& outcome) {
+  void* handle = nullptr;
+  outcome.nSecond = CodeOf([&] { SafeHandleCreate<ClCounted>(&handle, kSignatures[0]); });
+  if (outcome.nSecond != ZRC_SUCCESS) return;
+  const bool found = SafeHandleGetObject<ClCounted>(handle, kSignatures) != nullptr;
+  outcome.bServes = found && SafeHandleDeleteStatus<ClCounted>(&handle, kSignatures) == ZRC_SUCCESS &&
+                    handle == nullptr && g_objects == 0;
+}
+
+void CreateUnderFailure(void* record, void* /*context*/) {
+  StOutcome& outcome = *static_cast<StOutcome*>(record);
+  void* const marker = &outcome;
+  void* handle = marker;
+  outcome.nFirst = CodeOf([&] { SafeHandleCreate<ClCounted>(&handle, kSignatures[0]); });
+  FailingAllocator::Disarm();
+  outcome.bUntouched = handle == marker;
+  outcome.nObjectsLeft = g_objects;
+  if (outcome.nFirst == ZRC_SUCCESS) SafeHandleDeleteStatus<ClCounted>(&handle, kSignatures);
+  SecondCreation(outcome);
+}
+
+TEST(SafeHandleRecords, EveryFailedAllocationOfACreationGivesMinus102AndLeavesNothing) {
+  // The object, then those of the registry.
+  long failAt = 1;
+  for (; failAt < 20; ++failAt) {
+    StOutcome outcome;
+    const FailingAllocator::StChild child = FailingAllocator::RunInChild(
+        failAt, FailingAllocator::kCxx, 30, CreateUnderFailure, nullptr, &outcome, sizeof outcome);
+    ASSERT_TRUE(child.bReported) << "allocation " << failAt << ": " << child.sWhat;
+    if (!child.bReached) {
+      EXPECT_EQ(outcome.nFirst, ZRC_SUCCESS) << "without a failure";
+      break;
+    }
+    EXPECT_EQ(outcome.nFirst, ZRC_ERROR_OUT_OF_MEMORY) << "allocation " << failAt;
+    EXPECT_TRUE(outcome.bUntouched) << "allocation " << failAt;
+    EXPECT_EQ(outcome.nObjectsLeft, 0) << "allocation " << failAt;
+    EXPECT_EQ(outcome.nSecond, ZRC_SUCCESS) << "allocation " << failAt;
+    EXPECT_TRUE(outcome.bServes) << "allocation " << failAt;
+  }
+  EXPECT_GE(failAt, 3) << "the object and at least one allocation of the registry";
+}
+
+long AddressSpaceBytes() {
+  long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return -1;
+  const int read = std::fscanf(statm, "%ld", &pages);
+  std::fclose(statm);
+  return read == 1 ? pages * sysconf(_SC_PAGESIZE) : -1;
+}
+
+struct StAddressSpace {
+  StOutcome outcome;
+  long nGrowth = -1;  // address space added by the failed creation
+};
+
+void CreateWithoutAddressSpace(void* record, void* /*context*/) {
+  StAddressSpace& result = *static_cast<StAddressSpace*>(record);
+  rlimit previous{};
+  if (getrlimit(RLIMIT_AS, &previous) != 0) return;
+  // No mapping can be added; the object comes from the heap as it is.
+  const long before = AddressSpaceBytes();
+  rlimit none = previous;
+  none.rlim_cur = static_cast<rlim_t>(before);
+  if (before <= 0 || setrlimit(RLIMIT_AS, &none) != 0) return;
+  void* handle = nullptr;
+  result.outcome.nFirst = CodeOf([&] { SafeHandleCreate<ClCounted>(&handle, kSignatures[0]); });
+  result.nGrowth = AddressSpaceBytes() - before;
+  setrlimit(RLIMIT_AS, &previous);
+  result.outcome.bUntouched = handle == nullptr;
+  result.outcome.nObjectsLeft = g_objects;
+  SecondCreation(result.outcome);
+}
+
+TEST(SafeHandleRecords, NoAddressSpaceLeftGivesMinus102UntilThereIsSome) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer runtime maps memory of its own and ends the process when it cannot";
+#endif
+  StAddressSpace result;
+  const FailingAllocator::StChild child = FailingAllocator::RunInChild(
+      0, FailingAllocator::kCxx, 30, CreateWithoutAddressSpace, nullptr, &result, sizeof result);
+  ASSERT_TRUE(child.bReported) << child.sWhat;
+  EXPECT_EQ(result.outcome.nFirst, ZRC_ERROR_OUT_OF_MEMORY);
+  EXPECT_TRUE(result.outcome.bUntouched);
+  EXPECT_EQ(result.outcome.nObjectsLeft, 0);
+  EXPECT_EQ(result.nGrowth, 0);
+  EXPECT_EQ(result.outcome.nSecond, ZRC_SUCCESS);
+  EXPECT_TRUE(result.outcome.bServes);
+}
+
+}  // namespace
