@@ -123,6 +123,14 @@ TEST(ExtractorBoundary, CorrectionOfZeroAndItsNeighbours) {
   none.m_aCorrectedValues.m_pData[0] = kSentinel;
   none.CorrectValues(p, p);
   EXPECT_EQ(none.m_aCorrectedValues.m_pData[0], kSentinel);
+  // The raw values are appended from the first one; none is refused.
+  TpArrayDynamic<double, 10> out;
+  ClFixedValues one({2.5}, 1);
+  one.AppendValues(&out);
+  ASSERT_EQ(out.GetCount(), 1);
+  EXPECT_EQ(out.m_pData[0], 2.5);
+  EXPECT_EQ(CodeOf([&] { none.AppendValues(&out); }), ZRC_ERROR_INTERNAL);
+  EXPECT_EQ(out.GetCount(), 1);
   ClFixedValues more({0.0, 0.0, 5.0}, 2);
   more.m_poInSample = &sample;
   more.CorrectValues(p, p);
@@ -401,7 +409,7 @@ TEST(ExtractorBoundary, EdgeGradientSuppression) {
 TEST(ExtractorBoundary, EdgeGradientSelectionAndShares) {
   struct StCase {
     const char* name;
-    std::vector<StPixel> spikes;  // isolated gradients (grey = value)
+    std::vector<StPixel> spikes;  // isolated gradients (grey = value, 0 for 0.1)
     bool block;                   // a 3 x 3 block of 9 at (20..22, 20..22)
     double values[4];
   };
@@ -421,6 +429,9 @@ TEST(ExtractorBoundary, EdgeGradientSelectionAndShares) {
       // sigma sqrt(8); only the spike lies beyond half a spread.
       {"CentreEqualToItsMean", {{60, 60, 18}}, true, {10.0 / 255, std::sqrt(972.0 / 9 - 100) / 128, 1.0 / 9, 1.0 / 9}},
       {"HalfASpreadDoesNotCount", halfAndTwo, false, {20.0 / 255, 2.0 / 128, 0.2, 0.2}},
+      // Three gradients of 0.1: their variance rounds to -1.7e-18, the
+      // spread is 0 and no gradient lies beyond it.
+      {"EqualGradients", {{10, 10, 0}, {20, 10, 0}, {30, 10, 0}}, false, {0.1 / 255, 0.0, 0.0, 0.0}},
       // 18 and 22 twice: every deviation exactly one spread.
       {"OneSpreadDoesNotCount",
        {{10, 10, 18}, {20, 10, 22}, {30, 10, 18}, {40, 10, 22}},
@@ -430,7 +441,7 @@ TEST(ExtractorBoundary, EdgeGradientSelectionAndShares) {
   for (const StCase& c : cases) {
     ClImage g;
     DoubleImage(g, 0.0);
-    for (const StPixel& p : c.spikes) DoubleRow(g, p.y)[p.x] = p.grey;
+    for (const StPixel& p : c.spikes) DoubleRow(g, p.y)[p.x] = p.grey == 0 ? 0.1 : p.grey;
     for (int y = 20; y <= 22 && c.block; ++y) {
       for (int x = 20; x <= 22; ++x) DoubleRow(g, y)[x] = 9.0;
     }
