@@ -759,3 +759,36 @@ TEST(ExtractorBoundary, FingerMeanSpreadReachAndZeroSpread) {
   EXPECT_EQ(extractor.m_dMeanSpread, 0.0);
   EXPECT_EQ(extractor.m_aRawValues.m_pData[0], 1.0);
 }
+
+// One 3 x 3 erosion step keeps a mask pixel only with its whole neighbourhood
+// (the 3 x 3 mean 255 reaches 254); one missing neighbour (mean 8 / 9 of 255,
+// about 227) removes it. Both the inner pixels of the high-pass ratio and the
+// first peeling step of the rings.
+TEST(ExtractorBoundary, ErosionNeedsTheWholeNeighbourhood) {
+  std::vector<std::pair<int, int>> block;
+  for (int y = 40; y <= 44; ++y) {
+    for (int x = 40; x <= 44; ++x) block.emplace_back(x, y);
+  }
+  struct StCase {
+    const char* name;
+    int missingX, missingY;  // a pixel taken out of the 5 x 5 block (-1: none)
+    bool centreKept;         // (42, 42)
+  };
+  const StCase cases[] = {{"WholeBlock", -1, -1, true}, {"OneNeighbourMissing", 41, 41, false}};
+  ClImage window;
+  Pixels(window, 0, {});
+  for (const StCase& c : cases) {
+    std::vector<std::pair<int, int>> pixels;
+    for (const auto& p : block) {
+      if (p.first != c.missingX || p.second != c.missingY) pixels.push_back(p);
+    }
+    ClImage mask, inner;
+    Mask(mask, pixels);
+    ClPrCheckHipass::InnerPixels(window, mask, 0, 0, inner);
+    EXPECT_EQ(At(inner, 42, 42) != 0, c.centreKept) << c.name;
+    ClPrCheckRidgeEdges rings;
+    rings.Peel(window, mask, 0, 0);
+    EXPECT_EQ(At(rings.m_aErodedImages.m_pData[1], 42, 42) != 0, c.centreKept) << c.name;
+    EXPECT_EQ(At(rings.m_aRingImages.m_pData[0], 42, 42) != 0, !c.centreKept) << c.name;
+  }
+}
