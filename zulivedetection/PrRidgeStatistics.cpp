@@ -45,9 +45,7 @@ int ClPrRidgeStatistics::Process() {
   try {
     ClFakeFingerDetectionSample::ClROI local;
     const ClFakeFingerDetectionSample::ClROI* roi = Window(local);
-    if (Accumulate(roi->m_oImage, *sample->GetDarkPixelMask(), roi->m_nX0, roi->m_nY0) > 1) {
-      WriteValues(m_aRawValues.m_pData);
-    }
+    Measure(roi->m_oImage, *sample->GetDarkPixelMask(), roi->m_nX0, roi->m_nY0, m_aRawValues.m_pData);
   } catch (const std::bad_alloc&) {
     throw ClExBadAlloc();
   }
@@ -82,6 +80,13 @@ int ClPrRidgeStatistics::Accumulate(const ClImage& window, const ClImage& darkMa
     m_adDeviations[i] = std::sqrt(m_adSquares[i] / n - m_adMeans[i] * m_adMeans[i]);
   }
   return n;
+}
+
+bool ClPrRidgeStatistics::Measure(const ClImage& window, const ClImage& darkMask, int x0, int y0,
+                                  double values[kValueCount]) {
+  if (Accumulate(window, darkMask, x0, y0) <= 1) return false;
+  WriteValues(values);
+  return true;
 }
 
 void ClPrRidgeStatistics::WriteValues(double values[kValueCount]) const {

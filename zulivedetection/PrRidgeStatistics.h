@@ -27,6 +27,9 @@ class ClPrRidgeStatistics : public ClPrLiveDetectionFeatureExtractorBase {
   // corner x0, y0): sums, squares, means and population deviations of the
   // window smoothed with each of kWidths. Returns the number of such pixels.
   int Accumulate(const ClImage& window, const ClImage& darkMask, int x0, int y0);
+  // Accumulate; with more than one dark pixel the values of WriteValues into
+  // values and true, else values untouched and false.
+  bool Measure(const ClImage& window, const ClImage& darkMask, int x0, int y0, double values[kValueCount]);
   // Values from the statistics of Accumulate: (2 m - 1) / 255 for the means,
   // (2 sd - 1) / 128 for the deviations.
   void WriteValues(double values[kValueCount]) const;

@@ -7,18 +7,11 @@
 #include "zutools/Histogram.h"
 
 namespace {
-
 const char kSource[] = "PrVariousBasicFeatures";
+}  // namespace
 
-// Mean, spread and entropy of the window's grey values under one mask.
-struct StMaskStatistics {
-  double mean;
-  double spread;
-  double entropy;
-  uint32_t count;  // non-zero mask bytes
-};
-
-StMaskStatistics Measure(const ClImage& window, const ClImage& mask, int x0, int y0) {
+ClPrVariousBasicFeatures::StMaskStatistics ClPrVariousBasicFeatures::Measure(const ClImage& window, const ClImage& mask,
+                                                                             int x0, int y0) {
   ClHistogram histogram;
   StMaskStatistics s{};
   const int size = window.Width();
@@ -42,8 +35,6 @@ StMaskStatistics Measure(const ClImage& window, const ClImage& mask, int x0, int
   s.entropy = (e / std::log(2.0)) / (std::log(256.0) / std::log(2.0));
   return s;
 }
-
-}  // namespace
 
 ClPrVariousBasicFeatures::ClPrVariousBasicFeatures() {
   ClPrVariousBasicFeatures::ResetParameters();
