@@ -11,8 +11,13 @@
 //
 // Plans are made and destroyed under one process-wide mutex; the transforms
 // themselves run unlocked, so several threads transform at once, each on
-// its own operator object and images. Each thread keeps its plans (a few
-// sizes) and the inverse's work copy of the spectrum for later calls.
+// its own operator object and images. Plans (a few sizes) and the inverse's
+// work copy of the spectrum are kept in work sets for later calls, each set
+// serving one transform at a time.
+//
+// An allocation of FFTW that fails while it plans or transforms for us
+// throws ClExBadAlloc (-102) instead of ending the process; FFTW's own
+// behaviour stays as it is for every other call into it.
 
 #include "imageprocessing/Ip1to1Base.h"
 
@@ -37,7 +42,8 @@ class ClIpFourier2 : public NewIpBase::ClIp1to1Base {
   // (grayscale only) with the output untouched.
   int Process(ClImage* in, ClImage* out) override;
 
-  // 0, -101 when no plan can be made, -14 for an input without samples.
+  // 0, -101 when no plan can be made, -14 for an input without samples;
+  // ClExBadAlloc when memory runs out.
   int Forward(const ClImage* in, ClImage* out);
   // As Forward; a spectrum whose layout does not fit (not two planes: -11;
   // a width and parity that give no source width, or no samples: -14; not

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/System.h"
+#include "zulivedetection/ThreadStart.h"
 #include "zutools/StatusCodes.h"
 
 namespace {
@@ -56,7 +57,7 @@ int RunThreaded(int count, const FingerBoxQuery& query, const FingerWork& work) 
     try {
       status = query(i, &boxes[i]);
       if (status != ZRC_SUCCESS) break;
-      threads.emplace_back(ClSegmentWorker(i, &boxes[i], &work, &failures[i]));
+      StartWorkerThread(&threads, ClSegmentWorker(i, &boxes[i], &work, &failures[i]));
     } catch (...) {
       // A failing query or a thread that cannot be started: finger i's failure.
       failures[i] = std::current_exception();

@@ -20,6 +20,7 @@
 #include "zulivedetection/PrRidgeEdgeCheck.h"
 #include "zulivedetection/PrRidgeStatistics.h"
 #include "zulivedetection/PrVariousBasicFeatures.h"
+#include "zulivedetection/ThreadStart.h"
 #include "zutools/Exception.h"
 #include "zutools/StatusCodes.h"
 #include "zutools/ZuLogging.h"
@@ -150,8 +151,8 @@ int ClPrExtractFeatures::Run() {
       for (size_t i = 0; i < count; ++i) {
         extractors[i]->m_poInSample = m_poInSample;
         try {
-          threads.emplace_back(SingleFeatureExtractorWorker{extractors[i].get(), &raws[i], &correcteds[i],
-                                                            &m_nCorrectionMode, &failures[i]});
+          StartWorkerThread(&threads, SingleFeatureExtractorWorker{extractors[i].get(), &raws[i], &correcteds[i],
+                                                                   &m_nCorrectionMode, &failures[i]});
         } catch (...) {
           // A thread that cannot be started: join the others, then fail.
           startFailure = std::current_exception();

@@ -311,9 +311,9 @@ TEST(IpFourier2, Parameters) {
   delete other;
 }
 
-// Plans are kept per size and thread: a transform after many other sizes
-// (more than the thread keeps) gives the bytes it gave the first time, both
-// ways, into a fresh output and into one of its own format.
+// Plans are kept per size in work sets: a transform after many other sizes
+// (more than a set keeps) gives the bytes it gave the first time, both ways,
+// into a fresh output and into one of its own format.
 TEST(IpFourier2, KeptPlansGiveTheFirstCallsBytes) {
   ClImage source;
   MakeRandom(source, 12, 9, 5);

@@ -1,27 +1,28 @@
-// Out of memory in a score request: this program replaces the global operator
-// new so that, while armed, the n-th request of any thread fails. For every n
-// in turn a child process runs one 4-finger request through the exports on
-// one processor and on several; the request must end with 0 and its score,
-// with 0 and -1.0 (a failed segmentation), or with -102 and the score
-// untouched, and leave no thread of its own running. A crash, a hang or any
-// other outcome fails the point.
+// Out of memory in a score request: for every n in turn a child process runs
+// one 4-finger request through the exports, on one processor and on several,
+// with the n-th allocation of any thread failing: first operator new alone,
+// then (outside sanitizer builds) any C allocation of the process, FFTW's and
+// the segmentation library's included. The request must end with 0 and its
+// score, with 0 and -1.0 (a failed segmentation), or with -102 and the score
+// untouched, and leave no thread of its own running; a second request on the
+// same handle with memory available must then give 0 and the score. A crash,
+// an exit, a hang or any other outcome fails the point.
 //
-// A request allocates some 1,700 times on one processor and 2,000 on four.
-// To keep the suite's time in bounds the optimised build fails every 5th
-// request and a sanitizer build, several times slower per request, every
-// 23rd; the environment variable VLM_OOM_STRIDE sets another stride (1 for
-// the whole sweep, which takes several minutes).
+// A request allocates some 1,700 times with operator new on one processor and
+// 2,000 on four; in all (C and C++) some 2,500 and 4,300 times. Each point runs
+// two requests. To keep the suite's time in bounds the optimised build fails
+// every 11th operator new and every 43rd C allocation, a sanitizer build
+// (several times slower per request, operator new only) every 41st; the
+// environment variable VLM_OOM_STRIDE sets another stride (1 for the whole
+// sweep, which takes the better part of an hour).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <new>
+#include <climits>
+#include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "synthetic/SyntheticFingerprint.h"
@@ -29,35 +30,31 @@
 #include "zutools/StatusCodes.h"
 #include "zutools/tests/support/FailingAllocator.h"
 
-using FailingAllocator::g_failAt;
-using FailingAllocator::g_failed;
-using FailingAllocator::g_requests;
+using FailingAllocator::kC;
+using FailingAllocator::kCxx;
 
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long kDefaultStride = 23;
+constexpr long kCxxStride = 41;
 #else
-constexpr long kDefaultStride = 5;
+constexpr long kCxxStride = 11;
 #endif
+constexpr long kCStride = 43;
 constexpr double kUntouched = 42.0;
 // A request takes about a second in a sanitizer build; a child still running
 // after this is taken as hanging.
 constexpr unsigned kSecondsPerPoint = 120;
 
-long Stride() {
-  const char* text = std::getenv("VLM_OOM_STRIDE");
-  const long stride = text != nullptr ? std::atol(text) : 0;
-  return stride > 0 ? stride : kDefaultStride;
-}
-
-// What a child reports about its request.
+// What a child reports: the failing request, then a second one with memory
+// available.
 struct StOutcome {
   int nStatus;
   double dScore;
-  int bFailed;   // the armed request was reached
-  long nCount;   // requests of the run
   int nThreads;  // threads of the child after the request
+  int nSecondStatus;
+  double dSecondScore;
+  int nSecondThreads;
 };
 
 int ThreadCount() {
@@ -89,13 +86,19 @@ cpu_set_t FirstProcessors(int count, int* available) {
   return some;
 }
 
-class ScoreOutOfMemory : public testing::TestWithParam<int> {
+// Allocation kinds and processors.
+using Point = std::tuple<int, int>;
+
+class ScoreOutOfMemory : public testing::TestWithParam<Point> {
  protected:
   void SetUp() override {
     int available = 0;
-    m_processors = FirstProcessors(GetParam(), &available);
-    if (GetParam() > 1 && available < 2) {
+    m_processors = FirstProcessors(Processors(), &available);
+    if (Processors() > 1 && available < 2) {
       GTEST_SKIP() << "one processor only: no threaded path";
+    }
+    if (Kinds() == kC && !FailingAllocator::CanFailC()) {
+      GTEST_SKIP() << "the sanitizer runtime owns the C allocations";
     }
     VlmSynthetic::StOptions options;
     options.nFingers = 4;
@@ -111,50 +114,28 @@ class ScoreOutOfMemory : public testing::TestWithParam<int> {
     }
   }
 
-  // One request in a child process with request failAt failing (0: none).
-  // False with the reason in *what when the child did not report.
-  bool RunPoint(long failAt, StOutcome* outcome, std::string* what) {
-    int channel[2];
-    if (pipe(channel) != 0) {
-      *what = "no pipe";
-      return false;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(channel[0]);
-      alarm(kSecondsPerPoint);
-      sched_setaffinity(0, sizeof m_processors, &m_processors);
-      StOutcome o{};
-      o.dScore = kUntouched;
-      g_requests = 0;
-      g_failAt = failAt;
-      o.nStatus = FD_KT10GetFakeFingerDetectionScore(m_handle, 1600, 1600, m_scan.data(), m_scan.data(), &o.dScore);
-      g_failAt = 0;
-      o.bFailed = g_failed ? 1 : 0;
-      o.nCount = g_requests;
-      o.nThreads = ThreadCount();
-      const bool written = write(channel[1], &o, sizeof o) == static_cast<ssize_t>(sizeof o);
-      _exit(written ? 0 : 3);
-    }
-    close(channel[1]);
-    if (child < 0) {
-      close(channel[0]);
-      *what = "no fork";
-      return false;
-    }
-    const ssize_t got = read(channel[0], outcome, sizeof *outcome);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) {
-      *what = std::string("killed by signal ") + strsignal(WTERMSIG(status));
-      return false;
-    }
-    if (got != static_cast<ssize_t>(sizeof *outcome) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      *what = "no report, exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-      return false;
-    }
-    return true;
+  int Kinds() const { return std::get<0>(GetParam()); }
+  int Processors() const { return std::get<1>(GetParam()); }
+
+  static void Body(void* record, void* context) {
+    auto* self = static_cast<ScoreOutOfMemory*>(context);
+    auto* o = static_cast<StOutcome*>(record);
+    sched_setaffinity(0, sizeof self->m_processors, &self->m_processors);
+    const unsigned char* scan = self->m_scan.data();
+    o->dScore = kUntouched;
+    o->nStatus = FD_KT10GetFakeFingerDetectionScore(self->m_handle, 1600, 1600, scan, scan, &o->dScore);
+    FailingAllocator::Disarm();
+    o->nThreads = ThreadCount();
+    o->dSecondScore = kUntouched;
+    o->nSecondStatus = FD_KT10GetFakeFingerDetectionScore(self->m_handle, 1600, 1600, scan, scan, &o->dSecondScore);
+    o->nSecondThreads = ThreadCount();
+  }
+
+  // One request in a child with allocation failAt failing.
+  FailingAllocator::StChild RunPoint(long failAt, StOutcome* outcome) {
+    *outcome = StOutcome{};
+    return FailingAllocator::RunInChild(failAt, Kinds(), kSecondsPerPoint, &ScoreOutOfMemory::Body, this, outcome,
+                                        sizeof *outcome);
   }
 
   cpu_set_t m_processors{};
@@ -162,31 +143,36 @@ class ScoreOutOfMemory : public testing::TestWithParam<int> {
   void* m_handle = nullptr;
 };
 
-TEST_P(ScoreOutOfMemory, EveryFailingRequestEndsWithTheScoreOrMinus102) {
+TEST_P(ScoreOutOfMemory, EveryFailingAllocationEndsWithTheScoreOrMinus102) {
+  // Nothing fails, but every allocation is counted.
   StOutcome reference{};
-  std::string what;
-  ASSERT_TRUE(RunPoint(0, &reference, &what)) << what;
+  const FailingAllocator::StChild counted = RunPoint(LONG_MAX, &reference);
+  ASSERT_TRUE(counted.bReported) << counted.sWhat;
   ASSERT_EQ(reference.nStatus, ZRC_SUCCESS);
   ASSERT_GT(reference.dScore, 0.0);
   ASSERT_LT(reference.dScore, 100.0);
   ASSERT_EQ(reference.nThreads, 1);
+  ASSERT_EQ(reference.nSecondStatus, ZRC_SUCCESS);
+  ASSERT_EQ(reference.dSecondScore, reference.dScore);
 
-  const long stride = Stride();
+  const long stride = FailingAllocator::Stride(Kinds() == kC ? kCStride : kCxxStride);
   int points = 0;
   int outOfMemory = 0;
   int noSegmentation = 0;
+  int scored = 0;
   int failures = 0;
-  // Past the last request of the run the armed failure is no longer reached.
+  // Past the last allocation of the run the armed failure is no longer reached.
   for (long n = 1; failures < 10; n += stride) {
     StOutcome o{};
-    if (!RunPoint(n, &o, &what)) {
-      ADD_FAILURE() << "request " << n << ": " << what;
+    const FailingAllocator::StChild child = RunPoint(n, &o);
+    if (!child.bReported) {
+      ADD_FAILURE() << "allocation " << n << ": " << child.sWhat;
       ++failures;
       continue;
     }
-    if (!o.bFailed) break;
+    if (!child.bReached) break;
     ++points;
-    bool sound = o.nThreads == 1;
+    bool sound = o.nThreads == 1 && o.nSecondThreads == 1;
     if (o.nStatus == ZRC_ERROR_OUT_OF_MEMORY) {
       sound = sound && o.dScore == kUntouched;
       ++outOfMemory;
@@ -194,22 +180,29 @@ TEST_P(ScoreOutOfMemory, EveryFailingRequestEndsWithTheScoreOrMinus102) {
       ++noSegmentation;
     } else {
       sound = sound && o.nStatus == ZRC_SUCCESS && o.dScore == reference.dScore;
+      ++scored;
     }
+    // The handle stays usable.
+    sound = sound && o.nSecondStatus == ZRC_SUCCESS && o.dSecondScore == reference.dScore;
     if (!sound) {
-      ADD_FAILURE() << "request " << n << ": status " << o.nStatus << ", score " << o.dScore << ", threads "
-                    << o.nThreads;
+      ADD_FAILURE() << "allocation " << n << ": status " << o.nStatus << ", score " << o.dScore << ", threads "
+                    << o.nThreads << "; then status " << o.nSecondStatus << ", score " << o.dSecondScore << ", threads "
+                    << o.nSecondThreads;
       ++failures;
     }
   }
-  EXPECT_GT(points, 1000 / stride) << "requests of the run: " << reference.nCount;
+  EXPECT_GT(points, 1000 / stride) << "allocations of the run: " << counted.nRequests;
   EXPECT_GT(outOfMemory, points / 2);
-  std::printf("%d points (stride %ld) of about %ld requests: %d out of memory, %d without segmentation\n", points,
-              stride, reference.nCount, outOfMemory, noSegmentation);
+  std::printf("%d points (stride %ld) of about %ld allocations: %d out of memory, %d without segmentation, %d scored\n",
+              points, stride, counted.nRequests, outOfMemory, noSegmentation, scored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Processors, ScoreOutOfMemory, testing::Values(1, 4),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return "On" + std::to_string(info.param) + "Processors";
+INSTANTIATE_TEST_SUITE_P(Allocations, ScoreOutOfMemory,
+                         testing::Combine(testing::Values(static_cast<int>(kCxx), static_cast<int>(kC)),
+                                          testing::Values(1, 4)),
+                         [](const testing::TestParamInfo<Point>& info) {
+                           return std::string(std::get<0>(info.param) == kC ? "C" : "OperatorNew") + "On" +
+                                  std::to_string(std::get<1>(info.param)) + "Processors";
                          });
 
 }  // namespace
