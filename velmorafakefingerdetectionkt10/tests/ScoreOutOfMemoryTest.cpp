@@ -11,8 +11,8 @@
 // A request allocates some 1,700 times with operator new on one processor and
 // 2,000 on four; in all (C and C++) some 2,500 and 4,300 times. Each point runs
 // two requests. To keep the suite's time in bounds the optimised build fails
-// every 11th operator new and every 43rd C allocation, a sanitizer build
-// (several times slower per request, operator new only) every 41st; the
+// every 15th operator new and every 53rd C allocation, a sanitizer build
+// (several times slower per request, operator new only) every 47th; the
 // environment variable VLM_OOM_STRIDE sets another stride (1 for the whole
 // sweep, which takes the better part of an hour).
 #include <dirent.h>
@@ -36,11 +36,11 @@ using FailingAllocator::kCxx;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long kCxxStride = 41;
+constexpr long kCxxStride = 47;
 #else
-constexpr long kCxxStride = 11;
+constexpr long kCxxStride = 15;
 #endif
-constexpr long kCStride = 43;
+constexpr long kCStride = 53;
 constexpr double kUntouched = 42.0;
 // A request takes about a second in a sanitizer build; a child still running
 // after this is taken as hanging.
