@@ -15,11 +15,10 @@
 
 #include "velmorafakefingerdetectionkt10/VelmoraFakeFingerDetectionKT10.h"
 #include "velmorafakefingerdetectionkt10/tests/HandleExports.h"
+#include "velmorafakefingerdetectionkt10/tests/MemoryInUse.h"
 #include "zutools/StatusCodes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// The heap in use, without the blocks the sanitizer holds back after a free.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
 // Without a quarantine the allocator hands freed blocks out again at once, as
 // the system's allocator does; with one, no address would come back here.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
@@ -73,23 +72,6 @@ TEST(StaleHandle, RefusedForGoodBesideLiveHandles) {
   EXPECT_EQ(FD_KT10DestroyHandle(&second), ZRC_SUCCESS);
   EXPECT_EQ(FD_KT10DestroyHandle(&live), ZRC_SUCCESS);
   EXPECT_EQ(FD_KT10Uninitialize(), ZRC_SUCCESS);
-}
-
-// The memory that destroyed handles could hold on to: in a sanitizer build
-// the heap in use (its resident set moves with the sanitizer's own caches),
-// else the resident set.
-int64_t MemoryInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
-#else
-  long pages = 0;
-  long resident = 0;
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return -1;
-  const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
-  std::fclose(statm);
-  return read == 2 ? static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
-#endif
 }
 
 struct StMapping {

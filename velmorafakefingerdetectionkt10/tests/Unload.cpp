@@ -14,12 +14,11 @@
 
 #include "synthetic/SyntheticFingerprint.h"
 #include "velmorafakefingerdetectionkt10/tests/DetectionApi.h"
+#include "velmorafakefingerdetectionkt10/tests/MemoryInUse.h"
 #include "zutools/StatusCodes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
-// The heap in use, without the blocks the sanitizer holds back after a free.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -75,22 +74,6 @@ std::vector<unsigned char> OneFingerScan() {
   VlmSynthetic::StOptions options;
   options.nFingers = 1;
   return VlmSynthetic::Generate(options).aPixels;
-}
-
-// The memory the process holds: in a sanitizer build the heap in use, else
-// the resident set.
-int64_t MemoryInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
-#else
-  long pages = 0;
-  long resident = 0;
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return -1;
-  const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
-  std::fclose(statm);
-  return read == 2 ? static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
-#endif
 }
 
 TEST(Unload, FortyCyclesKeepTheMemoryFlat) {
