@@ -1,6 +1,6 @@
 // The finger sample at its thresholds: the smoothed contrast of the finger
-// mask against 25, the mask's 4-pixel frame, and the dark-pixel mask's
-// "below the local mean by at least 1".
+// mask against 25, the mask's 4-pixel frame, the dark-pixel mask's
+// "below the local mean by at least 1" and the stretch's H > L.
 
 #include <gtest/gtest.h>
 
@@ -107,6 +107,40 @@ TEST(FingerSampleBoundary, DarkPixelsLieAtLeastOneBelowTheirLocalMean) {
       }
       EXPECT_EQ(At(dark, 156, y), 255);
       EXPECT_EQ(At(bright, 157, y), 255);
+    }
+  }
+}
+
+TEST(FingerSampleBoundary, StretchNeedsTheLocalMaximumAboveTheMinimum) {
+  // Ridges of contrast 40 over the window with a 50 x 50 hole at (135, 215)
+  // whose even columns are 200 and odd ones 200 - step. The hole is filled
+  // into the finger. 10 pixels inside the hole the smoothed maximum and
+  // minimum are 200 and 200 - step: with step 0 they are equal and every
+  // pixel becomes 255, none dark; with step 1 or 2 the stretch maps the odd
+  // columns to 0 and the even ones to 255, and 15 inside the hole (where the
+  // local mean of the stretched image is about 116) the odd columns are dark.
+  constexpr int kHoleX = 135;
+  constexpr int kHoleY = 215;
+  constexpr int kHole = 50;
+  for (int step : {0, 1, 2}) {
+    SCOPED_TRACE(step);
+    ClImage window;
+    BoundaryWindows::RidgedWindow(window, 40);
+    for (int y = kHoleY; y < kHoleY + kHole; ++y) {
+      for (int x = kHoleX; x < kHoleX + kHole; ++x) At(window, x, y) = static_cast<uint8_t>(x % 2 ? 200 - step : 200);
+    }
+    ClFakeFingerDetectionSample sample;
+    sample.SetInputImage(&window);
+    const ClImage& finger = *sample.GetFingerMask();
+    const ClImage& dark = *sample.GetDarkPixelMask();
+    const ClImage& bright = *sample.GetBrightPixelMask();
+    for (int y = kHoleY + 15; y < kHoleY + kHole - 15; ++y) {
+      for (int x = kHoleX + 15; x < kHoleX + kHole - 15; ++x) {
+        ASSERT_EQ(At(finger, x, y), 255) << x << "," << y;
+        const bool isDark = step > 0 && x % 2 == 1;
+        ASSERT_EQ(At(dark, x, y), isDark ? 255 : 0) << x << "," << y;
+        ASSERT_EQ(At(bright, x, y), isDark ? 0 : 255) << x << "," << y;
+      }
     }
   }
 }
