@@ -81,6 +81,17 @@ void PutHookInPlace() {
   __atomic_store_n(&fftw_malloc_hook, &Allocate, __ATOMIC_RELEASE);
 }
 
+// When the library is unloaded FFTW gets back the hook ours was put in front
+// of, so that a host that keeps FFTW loaded never calls into unmapped code.
+struct StHookRestorer {
+  ~StHookRestorer() {
+    std::lock_guard<std::mutex> lock(g_HookMutex);
+    fftw_malloc_type_function ours = &Allocate;
+    __atomic_compare_exchange_n(&fftw_malloc_hook, &ours, g_pFoundHook.load(std::memory_order_acquire), false,
+                                __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+  }
+} g_HookRestorer;
+
 // Marks the calling thread as inside one of our FFTW calls (planning or
 // executing), so that a failed allocation there throws through FFTW's frames.
 // A plan whose making fails leaves its blocks behind: FFTW may have linked

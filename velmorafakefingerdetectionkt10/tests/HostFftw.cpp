@@ -1,0 +1,77 @@
+// A host that uses FFTW 2 itself keeps FFTW loaded when it unloads the
+// detection library: a score request puts the library's allocation hook in
+// front of FFTW's, and the unload must hand FFTW back the hook it had (none,
+// or the host's own), so that the host's later transforms never call into the
+// unloaded library.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <rfftw.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "synthetic/SyntheticFingerprint.h"
+#include "velmorafakefingerdetectionkt10/tests/DetectionApi.h"
+#include "zutools/StatusCodes.h"
+
+namespace {
+
+int g_nHostAllocations = 0;
+
+void* HostAllocate(size_t size) {
+  ++g_nHostAllocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+// Loads the library, scores a one-finger scan (the ridge spectrum runs a
+// transform) and unloads it again.
+void ScoreOnceAndUnload() {
+  VlmSynthetic::StOptions options;
+  options.nFingers = 1;
+  const std::vector<unsigned char> scan = VlmSynthetic::Generate(options).aPixels;
+  StDetectionApi api = LoadDetectionApi(FD_KT10_LIBRARY);
+  ASSERT_EQ(api.Initialize(nullptr), ZRC_SUCCESS);
+  void* handle = nullptr;
+  ASSERT_EQ(api.CreateHandle(&handle), ZRC_SUCCESS);
+  double score = -99.0;
+  EXPECT_EQ(api.GetScore(handle, 1600, 1600, scan.data(), scan.data(), &score), ZRC_SUCCESS);
+  EXPECT_GT(score, 0.0);
+  EXPECT_EQ(api.DestroyHandle(&handle), ZRC_SUCCESS);
+  EXPECT_EQ(api.Uninitialize(), ZRC_SUCCESS);
+  ASSERT_EQ(dlclose(api.library), 0);
+  ASSERT_EQ(dlopen(FD_KT10_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still mapped after dlclose";
+}
+
+// The host's own transform of a 16 x 16 impulse: every spectrum value is 1.
+void HostTransformWorks() {
+  rfftwnd_plan plan = rfftw2d_create_plan(16, 16, FFTW_REAL_TO_COMPLEX, FFTW_ESTIMATE);
+  ASSERT_NE(plan, nullptr);
+  std::vector<fftw_real> in(16 * 16, 0.0);
+  in[0] = 1.0;
+  std::vector<fftw_complex> out(16 * 9);
+  rfftwnd_one_real_to_complex(plan, in.data(), out.data());
+  rfftwnd_destroy_plan(plan);
+  for (const fftw_complex& c : out) {
+    EXPECT_EQ(c.re, 1.0);
+    EXPECT_EQ(c.im, 0.0);
+  }
+}
+
+TEST(HostFftw, WithoutAHookFftwAllocatesItsOwnWayAgainAfterTheUnload) {
+  ASSERT_EQ(fftw_malloc_hook, nullptr);
+  ScoreOnceAndUnload();
+  EXPECT_EQ(fftw_malloc_hook, nullptr);
+  HostTransformWorks();
+}
+
+TEST(HostFftw, TheHostsHookIsBackInPlaceAfterTheUnload) {
+  fftw_malloc_hook = &HostAllocate;
+  ScoreOnceAndUnload();
+  EXPECT_EQ(fftw_malloc_hook, &HostAllocate);
+  g_nHostAllocations = 0;
+  HostTransformWorks();
+  EXPECT_GT(g_nHostAllocations, 0);
+  fftw_malloc_hook = nullptr;
+}
+
+}  // namespace
