@@ -1,6 +1,5 @@
 # The out-of-memory sweep of a capture host counts the allocations of every
 # library in its process.
 if(TARGET framegrabber_CaptureOutOfMemoryTest)
-  target_sources(framegrabber_CaptureOutOfMemoryTest PRIVATE
-    ${PROJECT_SOURCE_DIR}/zutools/tests/support/FailingAllocator.cpp)
+  target_link_libraries(framegrabber_CaptureOutOfMemoryTest PRIVATE vlm_oom_sweep)
 endif()

@@ -15,8 +15,8 @@
 // reachable instead.
 //
 // A session allocates about 90 times and takes some 0.2 s (0.45 s with
-// ASan). The default strides keep the sweeps within seconds;
-// VLM_OOM_STRIDE=1 runs every point (about 40 s for each tree). Not an
+// ASan); the strides are those of VlmTest::Strides (VLM_OOM_STRIDE=1: every
+// point, about 40 s for each tree). Not an
 // MtTest: forking a child per point under ThreadSanitizer takes too long.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -40,13 +40,10 @@
 #include "framegrabber/FGTypes.h"
 #include "framegrabber/SimpleBitmap.h"
 #include "framegrabber/VelmoraKT10.h"
-#include "zutools/tests/support/FailingAllocator.h"
+#include "testsupport/OomSweep.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VLM_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
-#define VLM_LEAK_CHECK_BY_LSAN 1
-#else
-#define VLM_LEAK_CHECK_BY_LSAN 0
 #endif
 
 namespace {
@@ -55,11 +52,6 @@ using namespace Vlm::pv;
 using FailingAllocator::kC;
 using FailingAllocator::kCxx;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long kDefaultStride = 5;
-#else
-constexpr long kDefaultStride = 3;
-#endif
 constexpr unsigned kSecondsPerPoint = 60;
 constexpr int kFramesWanted = 3;
 // A preview: the scanner makes its synthetic print 400 x 400 pixels large,
@@ -315,7 +307,7 @@ void Body(void* record, void* context) {
   pthread_join(host, nullptr);
   ClearStackCache();
   r->nInUse = InUse() - before;
-#if VLM_LEAK_CHECK_BY_LSAN
+#if VLM_ADDRESS_SANITIZER
   r->bLeakReported = __lsan_do_recoverable_leak_check() != 0 ? 1 : 0;
 #endif
 }
@@ -330,7 +322,7 @@ std::string Faults(const StRecord& r, const StRecord& reference) {
   add(r.bLoaded && r.nThreadsAfter != 2, "threads after destroy: " + std::to_string(r.nThreadsAfter));
   add(r.bPluginLeft != 0, "plug-in still loaded");
   add(r.bLibraryLeft != 0, "scanner library still loaded");
-  add(!VLM_LEAK_CHECK_BY_LSAN && r.nInUse != reference.nInUse,
+  add(!VLM_ADDRESS_SANITIZER && r.nInUse != reference.nInUse,
       "bytes in use " + std::to_string(r.nInUse) + " (without failure " + std::to_string(reference.nInUse) + ")");
   add(r.bLeakReported != 0, "leaks reported");
   add(r.nBadFrames != 0, std::to_string(r.nBadFrames) + " frames out of order or format");
@@ -368,7 +360,7 @@ class CaptureOutOfMemory : public testing::TestWithParam<int> {
 TEST_P(CaptureOutOfMemory, EverySessionEndsSoundly) {
   // Without failure: a capture with its frames, and the allocations to sweep.
   StRecord reference{};
-  FailingAllocator::StChild child = Point(LONG_MAX, &reference);
+  const FailingAllocator::StChild child = Point(LONG_MAX, &reference);
   ASSERT_TRUE(child.bReported) << child.sWhat;
   ASSERT_EQ("", Faults(reference, reference));
   ASSERT_EQ(0, reference.nStandIn);
@@ -377,46 +369,33 @@ TEST_P(CaptureOutOfMemory, EverySessionEndsSoundly) {
   ASSERT_EQ(kFramesWanted, reference.nFrames);
   const long total = child.nRequests;
 
-  const long stride = FailingAllocator::Stride(kDefaultStride);
-  int points = 0;
   int notLoaded = 0;
   int standIn = 0;
   int refused = 0;
   int reported = 0;
   int stopped = 0;
-  int failures = 0;
-  for (long n = 1; failures < 10; n += stride) {
+  const VlmTest::StSweep sweep = VlmTest::Sweep(VlmTest::Stride(VlmTest::Strides::kCapture), [&](long n) {
     StRecord r{};
-    child = Point(n, &r);
-    if (!child.bReported) {
-      ADD_FAILURE() << "allocation " << n << ": " << child.sWhat;
-      ++failures;
-      continue;
-    }
-    if (!child.bReached) break;  // past the session's last allocation
-    ++points;
-    const std::string faults = Faults(r, reference);
-    if (!faults.empty()) {
-      ADD_FAILURE() << "allocation " << n << ": " << faults;
-      ++failures;
-    }
-    if (!r.bLoaded)
-      ++notLoaded;
-    else if (r.nStandIn != 0)
-      ++standIn;
-    else if (!r.bCaptured)
-      ++refused;
-    else if (r.bEndedEarly)
-      ++reported;
-    else
-      ++stopped;
-  }
-  EXPECT_GT(points, total / stride / 2) << "allocations of the session: " << total;
+    return VlmTest::FromChild(Point(n, &r), [&] {
+      if (!r.bLoaded)
+        ++notLoaded;
+      else if (r.nStandIn != 0)
+        ++standIn;
+      else if (!r.bCaptured)
+        ++refused;
+      else if (r.bEndedEarly)
+        ++reported;
+      else
+        ++stopped;
+      return Faults(r, reference);
+    });
+  });
+  EXPECT_GT(sweep.nPoints, total / sweep.nStride / 2) << "allocations of the session: " << total;
   std::printf(
       "%s: %d points (stride %ld) of about %ld allocations: %d not loaded, %d stand-in, %d capture refused, "
       "%d capture failed and reported, %d capture stopped by the host\n",
-      GetParam() == kC ? "C family" : "operator new", points, stride, total, notLoaded, standIn, refused, reported,
-      stopped);
+      GetParam() == kC ? "C family" : "operator new", sweep.nPoints, sweep.nStride, total, notLoaded, standIn, refused,
+      reported, stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Allocations, CaptureOutOfMemory, testing::Values(kCxx, kC),

@@ -17,9 +17,9 @@
 
 #include "imageprocessing/IpFourier2.h"
 #include "imageprocessing/tests/IpTestImages.h"
+#include "testsupport/FailingAllocator.h"
 #include "zutools/Exception.h"
 #include "zutools/StatusCodes.h"
-#include "zutools/tests/support/FailingAllocator.h"
 
 using FailingAllocator::kC;
 using FailingAllocator::kCxx;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/LastError.h"
-#include "zutools/tests/support/FailingAllocator.h"
+#include "testsupport/FailingAllocator.h"
 
 namespace {
 

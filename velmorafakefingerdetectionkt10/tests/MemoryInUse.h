@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "testsupport/SanitizerBuild.h"
+
+#if VLM_ADDRESS_SANITIZER
 // The heap in use, without the blocks the sanitizer holds back after a free.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 inline int64_t MemoryInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if VLM_ADDRESS_SANITIZER
   return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
   long pages = 0;

@@ -2,9 +2,5 @@
 # loaded from the detection library's folder.
 if(TARGET velmorafakefingerdetectionkt10_ScoreOutOfMemoryTest)
   add_dependencies(velmorafakefingerdetectionkt10_ScoreOutOfMemoryTest velmoratarnwick)
-  target_link_libraries(velmorafakefingerdetectionkt10_ScoreOutOfMemoryTest PRIVATE vlm_synthetic)
-endif()
-if(TARGET velmorafakefingerdetectionkt10_ScoreOutOfMemoryTest)
-  target_sources(velmorafakefingerdetectionkt10_ScoreOutOfMemoryTest PRIVATE
-    ${PROJECT_SOURCE_DIR}/zutools/tests/support/FailingAllocator.cpp)
+  target_link_libraries(velmorafakefingerdetectionkt10_ScoreOutOfMemoryTest PRIVATE vlm_synthetic vlm_oom_sweep)
 endif()

@@ -10,11 +10,8 @@
 //
 // A request allocates some 1,700 times with operator new on one processor and
 // 2,000 on four; in all (C and C++) some 2,500 and 4,300 times. Each point runs
-// two requests. To keep the suite's time in bounds the optimised build fails
-// every 15th operator new and every 53rd C allocation, a sanitizer build
-// (several times slower per request, operator new only) every 47th; the
-// environment variable VLM_OOM_STRIDE sets another stride (1 for the whole
-// sweep, which takes the better part of an hour).
+// two requests; the strides are those of VlmTest::Strides (VLM_OOM_STRIDE=1:
+// the whole sweep, which takes the better part of an hour).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -26,21 +23,15 @@
 #include <vector>
 
 #include "synthetic/SyntheticFingerprint.h"
+#include "testsupport/OomSweep.h"
 #include "velmorafakefingerdetectionkt10/VelmoraFakeFingerDetectionKT10.h"
 #include "zutools/StatusCodes.h"
-#include "zutools/tests/support/FailingAllocator.h"
 
 using FailingAllocator::kC;
 using FailingAllocator::kCxx;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long kCxxStride = 47;
-#else
-constexpr long kCxxStride = 15;
-#endif
-constexpr long kCStride = 53;
 constexpr double kUntouched = 42.0;
 // A request takes about a second in a sanitizer build; a child still running
 // after this is taken as hanging.
@@ -155,46 +146,35 @@ TEST_P(ScoreOutOfMemory, EveryFailingAllocationEndsWithTheScoreOrMinus102) {
   ASSERT_EQ(reference.nSecondStatus, ZRC_SUCCESS);
   ASSERT_EQ(reference.dSecondScore, reference.dScore);
 
-  const long stride = FailingAllocator::Stride(Kinds() == kC ? kCStride : kCxxStride);
-  int points = 0;
   int outOfMemory = 0;
   int noSegmentation = 0;
   int scored = 0;
-  int failures = 0;
-  // Past the last allocation of the run the armed failure is no longer reached.
-  for (long n = 1; failures < 10; n += stride) {
-    StOutcome o{};
-    const FailingAllocator::StChild child = RunPoint(n, &o);
-    if (!child.bReported) {
-      ADD_FAILURE() << "allocation " << n << ": " << child.sWhat;
-      ++failures;
-      continue;
-    }
-    if (!child.bReached) break;
-    ++points;
-    bool sound = o.nThreads == 1 && o.nSecondThreads == 1;
-    if (o.nStatus == ZRC_ERROR_OUT_OF_MEMORY) {
-      sound = sound && o.dScore == kUntouched;
-      ++outOfMemory;
-    } else if (o.nStatus == ZRC_SUCCESS && o.dScore == -1.0) {
-      ++noSegmentation;
-    } else {
-      sound = sound && o.nStatus == ZRC_SUCCESS && o.dScore == reference.dScore;
-      ++scored;
-    }
-    // The handle stays usable.
-    sound = sound && o.nSecondStatus == ZRC_SUCCESS && o.dSecondScore == reference.dScore;
-    if (!sound) {
-      ADD_FAILURE() << "allocation " << n << ": status " << o.nStatus << ", score " << o.dScore << ", threads "
-                    << o.nThreads << "; then status " << o.nSecondStatus << ", score " << o.dSecondScore << ", threads "
-                    << o.nSecondThreads;
-      ++failures;
-    }
-  }
-  EXPECT_GT(points, 1000 / stride) << "allocations of the run: " << counted.nRequests;
-  EXPECT_GT(outOfMemory, points / 2);
+  const VlmTest::StSweep sweep = VlmTest::Sweep(
+      VlmTest::Stride(Kinds() == kC ? VlmTest::Strides::kScoreC : VlmTest::Strides::kScoreOperatorNew), [&](long n) {
+        StOutcome o{};
+        return VlmTest::FromChild(RunPoint(n, &o), [&]() -> std::string {
+          bool sound = o.nThreads == 1 && o.nSecondThreads == 1;
+          if (o.nStatus == ZRC_ERROR_OUT_OF_MEMORY) {
+            sound = sound && o.dScore == kUntouched;
+            ++outOfMemory;
+          } else if (o.nStatus == ZRC_SUCCESS && o.dScore == -1.0) {
+            ++noSegmentation;
+          } else {
+            sound = sound && o.nStatus == ZRC_SUCCESS && o.dScore == reference.dScore;
+            ++scored;
+          }
+          // The handle stays usable.
+          sound = sound && o.nSecondStatus == ZRC_SUCCESS && o.dSecondScore == reference.dScore;
+          if (sound) return "";
+          return "status " + std::to_string(o.nStatus) + ", score " + std::to_string(o.dScore) + ", threads " +
+                 std::to_string(o.nThreads) + "; then status " + std::to_string(o.nSecondStatus) + ", score " +
+                 std::to_string(o.dSecondScore) + ", threads " + std::to_string(o.nSecondThreads);
+        });
+      });
+  EXPECT_GT(sweep.nPoints, 1000 / sweep.nStride) << "allocations of the run: " << counted.nRequests;
+  EXPECT_GT(outOfMemory, sweep.nPoints / 2);
   std::printf("%d points (stride %ld) of about %ld allocations: %d out of memory, %d without segmentation, %d scored\n",
-              points, stride, counted.nRequests, outOfMemory, noSegmentation, scored);
+              sweep.nPoints, sweep.nStride, counted.nRequests, outOfMemory, noSegmentation, scored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Allocations, ScoreOutOfMemory,

@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/SanitizerBuild.h"
 #include "velmorafakefingerdetectionkt10/VelmoraFakeFingerDetectionKT10.h"
 #include "velmorafakefingerdetectionkt10/tests/HandleExports.h"
 #include "velmorafakefingerdetectionkt10/tests/MemoryInUse.h"
 #include "zutools/StatusCodes.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VLM_ADDRESS_SANITIZER
 // Without a quarantine the allocator hands freed blocks out again at once, as
 // the system's allocator does; with one, no address would come back here.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
@@ -111,7 +112,7 @@ uintptr_t PageOf(const void* address) {
 TEST(StaleHandle, ManyRoundsKeepTheMemoryFlatAndEveryStaleValueRefused) {
   // Each round loads no library (the live handle keeps the segmentation
   // library loaded) but builds a detector; the sanitizer build runs fewer.
-#if defined(__SANITIZE_ADDRESS__)
+#if VLM_ADDRESS_SANITIZER
   constexpr int kRounds = 20000;
 #else
   constexpr int kRounds = 100000;

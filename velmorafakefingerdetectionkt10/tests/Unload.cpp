@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "synthetic/SyntheticFingerprint.h"
+#include "testsupport/SanitizerBuild.h"
 #include "velmorafakefingerdetectionkt10/tests/DetectionApi.h"
 #include "velmorafakefingerdetectionkt10/tests/MemoryInUse.h"
 #include "zutools/StatusCodes.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VLM_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -78,7 +79,7 @@ std::vector<unsigned char> OneFingerScan() {
 
 TEST(Unload, FortyCyclesKeepTheMemoryFlat) {
   const std::vector<unsigned char> scan = OneFingerScan();
-#if !defined(__SANITIZE_ADDRESS__)
+#if !VLM_ADDRESS_SANITIZER
   // One allocator arena: with one per worker thread the resident set swings
   // by several megabytes from one cycle to the next.
   mallopt(M_ARENA_MAX, 1);
@@ -98,7 +99,7 @@ TEST(Unload, FortyCyclesKeepTheMemoryFlat) {
   EXPECT_LT(late - early, 4 << 20) << early << " bytes after cycles 5 to 9, " << late << " after cycles 35 to 39";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VLM_ADDRESS_SANITIZER
 TEST(Unload, LeakCheckFindsNothingAfterACycle) {
   const std::vector<unsigned char> scan = OneFingerScan();
   ASSERT_NO_FATAL_FAILURE(LoadScoreUnload(scan));

@@ -10,9 +10,9 @@
 //
 // A run allocates 85 to 105 times from main on (C family) or about 70 times
 // (operator new), and each point starts the program anew (a tenth of a
-// second; half a second in a sanitizer build). The optimised build fails
-// every 5th allocation, a sanitizer build every 17th; VLM_OOM_STRIDE sets
-// another stride (1: all, some 30 seconds here, two minutes under ASan).
+// second; half a second in a sanitizer build); the stride is that of
+// VlmTest::Strides (VLM_OOM_STRIDE=1: all, some 30 seconds here, two minutes
+// under ASan).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,17 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/OomSweep.h"
 #include "wsqtool/tests/TestSupport.h"
-#include "zutools/tests/support/FailingAllocator.h"
 
 namespace PresslingTest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long kDefaultStride = 17;
-#else
-constexpr long kDefaultStride = 5;
-#endif
 constexpr unsigned kSecondsPerPoint = 60;
 
 struct SweepCase {
@@ -108,17 +103,15 @@ TEST_P(PresslingOutOfMemory, EveryFailedAllocationEndsWithExitCode1OrTheFile) {
   const std::vector<uint8_t> expected = ReadFile(m_sOutput);
   ASSERT_FALSE(expected.empty());
 
-  const long nStride = FailingAllocator::Stride(kDefaultStride);
-  int nPoints = 0;
-  int nFailures = 0;
   int nSurvived = 0;
   std::map<std::string, int> messages;
-  // Past the last allocation of the run the armed failure is no longer reached.
-  for (long n = 1; nFailures < 10; n += nStride) {
+  const VlmTest::StSweep sweep = VlmTest::Sweep(VlmTest::Stride(VlmTest::Strides::kPressling), [&](long n) {
     Report report;
     const RunResult result = Run(n, &report);
     const bool bOutput = FileExists(m_sOutput);
-    std::string sWhy;
+    VlmTest::StPoint point;
+    point.bReached = report.bReached;
+    std::string& sWhy = point.sFault;
     if (!result.bExited) {
       sWhy = "killed by a signal (or hanging)";
     } else if (!report.bWritten) {
@@ -126,6 +119,8 @@ TEST_P(PresslingOutOfMemory, EveryFailedAllocationEndsWithExitCode1OrTheFile) {
     } else if (result.nExitCode == 0) {
       if (!result.sStdErr.empty() || !result.sStdOut.empty()) sWhy = "exit code 0 with output: " + result.sStdErr;
       if (!bOutput || ReadFile(m_sOutput) != expected) sWhy = "exit code 0 without the file of a run without failure";
+    } else if (!report.bReached) {
+      sWhy = "exit code " + std::to_string(result.nExitCode) + " with no allocation failing";
     } else if (result.nExitCode == 1) {
       const bool bOneLine =
           result.sStdErr.rfind("Pressling: ", 0) == 0 && result.sStdErr.find('\n') == result.sStdErr.size() - 1;
@@ -134,28 +129,23 @@ TEST_P(PresslingOutOfMemory, EveryFailedAllocationEndsWithExitCode1OrTheFile) {
     } else {
       sWhy = "exit code " + std::to_string(result.nExitCode) + ": " + result.sStdErr;
     }
-    if (!sWhy.empty()) {
-      ADD_FAILURE() << "allocation " << n << ": " << sWhy;
-      ++nFailures;
-      continue;
-    }
-    if (!report.bReached) {
-      EXPECT_EQ(0, result.nExitCode) << "allocation " << n;
-      break;
-    }
-    ++nPoints;
+    // A run that died wrote no report: it is a point all the same.
+    if (!report.bWritten) point.bReached = true;
+    if (!sWhy.empty() || !point.bReached) return point;
     if (result.nExitCode == 0) {
       ++nSurvived;
     } else {
       // The message without the file name it may carry.
       messages[result.sStdErr.substr(0, result.sStdErr.find_first_of("\":\n", 11))]++;
     }
-  }
+    return point;
+  });
+  const int nPoints = sweep.nPoints;
   EXPECT_GT(nPoints, 0);
   std::printf(
       "%s, %s: %ld allocations from main on, %d points swept (stride %ld): %d ended with exit code 1, %d "
       "with the file\n",
-      CaseName({GetParam(), 0}).c_str(), m_bC ? "C family" : "operator new", reference.nCount, nPoints, nStride,
+      CaseName({GetParam(), 0}).c_str(), m_bC ? "C family" : "operator new", reference.nCount, nPoints, sweep.nStride,
       nPoints - nSurvived, nSurvived);
   for (const auto& m : messages) std::printf("  %4d  %s\n", m.second, m.first.c_str());
 }

@@ -1,5 +1,4 @@
 # The out-of-memory test replaces the program's operator new.
 if(TARGET zulivedetection_ExtractorOutOfMemoryTest)
-  target_sources(zulivedetection_ExtractorOutOfMemoryTest PRIVATE
-    ${PROJECT_SOURCE_DIR}/zutools/tests/support/FailingAllocator.cpp)
+  target_link_libraries(zulivedetection_ExtractorOutOfMemoryTest PRIVATE vlm_failing_allocator)
 endif()

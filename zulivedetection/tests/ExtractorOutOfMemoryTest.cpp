@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/System.h"
+#include "testsupport/FailingAllocator.h"
 #include "zulivedetection/PrAnalyseRidgeSpectrum.h"
 #include "zulivedetection/PrCheckHipass.h"
 #include "zulivedetection/PrCheckRidgeEdges.h"
@@ -27,7 +28,6 @@
 #include "zutools/Exception.h"
 #include "zutools/FpImage.h"
 #include "zutools/StatusCodes.h"
-#include "zutools/tests/support/FailingAllocator.h"
 
 using FailingAllocator::g_failAt;
 using FailingAllocator::g_requests;

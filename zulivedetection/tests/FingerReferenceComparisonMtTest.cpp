@@ -7,13 +7,14 @@
 #include <tuple>
 
 #include "platform/System.h"
+#include "testsupport/SanitizerBuild.h"
 #include "zulivedetection/tests/FingerReferenceComparison.h"
 
 namespace {
 
 using StCase = std::tuple<int, size_t>;  // processors, fixture
 
-#if defined(__SANITIZE_THREAD__)
+#if VLM_THREAD_SANITIZER
 const int kProcessorCounts[] = {4};
 #else
 const int kProcessorCounts[] = {1, 4};

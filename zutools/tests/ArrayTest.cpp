@@ -6,13 +6,14 @@
 #include <cstring>
 #include <memory>
 
+#include "testsupport/SanitizerBuild.h"
 #include "zutools/Exception.h"
 #include "zutools/FpImage.h"
 #include "zutools/Histogram.h"
 #include "zutools/StatusCodes.h"
 #include "zutools/tests/FingerSampleRecords.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VLM_ADDRESS_SANITIZER
 // The failing-allocation cases ask for more than the sanitizer's allocator
 // serves; let it return null as the system allocator does.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {

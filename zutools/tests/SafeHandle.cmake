@@ -1,2 +1,2 @@
 # The handle-record tests make allocations fail.
-target_sources(zutools_SafeHandleTest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support/FailingAllocator.cpp)
+target_link_libraries(zutools_SafeHandleTest PRIVATE vlm_failing_allocator)

@@ -10,9 +10,10 @@
 
 #include <cstdio>
 
+#include "testsupport/FailingAllocator.h"
+#include "testsupport/SanitizerBuild.h"
 #include "zutools/StatusCodes.h"
 #include "zutools/tests/ExceptionCode.h"
-#include "zutools/tests/support/FailingAllocator.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void CreateWithoutAddressSpace(void* record, void* /*context*/) {
 }
 
 TEST(SafeHandleRecords, NoAddressSpaceLeftGivesMinus102UntilThereIsSome) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if VLM_SANITIZER_BUILD
   GTEST_SKIP() << "the sanitizer runtime maps memory of its own and ends the process when it cannot";
 #endif
   StAddressSpace result;

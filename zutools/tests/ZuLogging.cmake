@@ -10,11 +10,7 @@ add_executable(zutools_test_log_child
 target_link_libraries(zutools_test_log_child PRIVATE zutools)
 set_target_properties(zutools_test_log_child PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/support)
 
-add_library(zutools_test_kernel32 MODULE ${CMAKE_CURRENT_LIST_DIR}/support/Kernel32Stub.cpp)
-set_target_properties(zutools_test_kernel32 PROPERTIES PREFIX "" OUTPUT_NAME "libKernel32" SUFFIX ".so"
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/kernel32)
-
-add_dependencies(zutools_ZuLoggingTest zutools_test_log_child zutools_test_kernel32)
+add_dependencies(zutools_ZuLoggingTest zutools_test_log_child vlm_test_kernel32)
 target_compile_definitions(zutools_ZuLoggingTest PRIVATE
   LOG_CHILD="$<TARGET_FILE:zutools_test_log_child>"
-  KERNEL32_DIR="$<TARGET_FILE_DIR:zutools_test_kernel32>")
+  KERNEL32_DIR="$<TARGET_FILE_DIR:vlm_test_kernel32>")

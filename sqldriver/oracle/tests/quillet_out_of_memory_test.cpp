@@ -13,9 +13,8 @@
 // The sweep fails C allocations (malloc and its family: SQLite, the C++
 // runtime and the plug-in) and, separately, operator new alone; sanitizer
 // builds own malloc, so there only operator new fails. The session makes some
-// 800 C allocations, 170 of them through operator new; a stride keeps the
-// suite's time in bounds, and VLM_OOM_STRIDE=1 runs every point (under a
-// minute).
+// 800 C allocations, 170 of them through operator new; the stride is that of
+// VlmTest::Strides, and VLM_OOM_STRIDE=1 runs every point (under a minute).
 #include <limits.h>
 #include <malloc.h>
 #include <stdarg.h>
@@ -27,24 +26,16 @@
 #include <vector>
 
 #include "sqldriver/oracle/tests/quillet_test_host.h"
-#include "zutools/tests/support/FailingAllocator.h"
+#include "testsupport/OomSweep.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VLM_SANITIZED 1
+#if VLM_SANITIZER_BUILD
 // The sanitizer runtime's count of the bytes the program holds.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#define VLM_SANITIZED 0
 #endif
 
 namespace quillet_test {
 namespace {
 
-#if VLM_SANITIZED
-constexpr long kDefaultStride = 7;
-#else
-constexpr long kDefaultStride = 3;
-#endif
 // A point takes milliseconds; a child still running after this is hanging.
 constexpr unsigned kSecondsPerPoint = 60;
 
@@ -52,7 +43,7 @@ constexpr int kColumns = 7;
 constexpr int kPhoto1Size = 300;
 constexpr int kPhoto4Size = 3000;
 
-#if !VLM_SANITIZED
+#if !VLM_SANITIZER_BUILD
 // glibc's per-thread cache keeps freed blocks counted as in use, so the heap
 // in use would not come back to its start exactly: the program runs itself
 // again with that cache off.
@@ -82,7 +73,7 @@ const bool g_threadCacheOff = [] {
 
 // Bytes of the heap in use.
 long HeapInUse() {
-#if VLM_SANITIZED
+#if VLM_SANITIZER_BUILD
   return static_cast<long>(__sanitizer_get_current_allocated_bytes());
 #else
   const struct mallinfo2 info = mallinfo2();
@@ -369,7 +360,7 @@ class QuilletOutOfMemory : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(QuilletOutOfMemory, EveryFailingAllocationEndsInTheCallsFailureValueAndLeavesNothing) {
-#if !VLM_SANITIZED
+#if !VLM_SANITIZER_BUILD
   const bool heapExact = ThreadCacheOff();
 #else
   const bool heapExact = true;
@@ -395,40 +386,29 @@ TEST_P(QuilletOutOfMemory, EveryFailingAllocationEndsInTheCallsFailureValueAndLe
     EXPECT_EQ(reference.nHeapLeft, 0);
   }
 
-  const long stride = FailingAllocator::Stride(kDefaultStride);
-  int points = 0;
-  int failures = 0;
   int firstFailure[kStepCount] = {};
-  for (long n = 1; failures < 10; n += stride) {
+  const VlmTest::StSweep sweep = VlmTest::Sweep(VlmTest::Stride(VlmTest::Strides::kQuillet), [&](long n) {
     StPoint point{};
-    const FailingAllocator::StChild child = Run(n, &point);
-    if (!child.bReported) {
-      ADD_FAILURE() << "allocation " << n << ": " << child.sWhat;
-      ++failures;
-      continue;
-    }
-    if (!child.bReached) break;
-    ++points;
-    ++firstFailure[point.nFirstFailure];
-    std::string problem = point.sProblem;
-    if (problem.empty() && !(point.live == LiveCounts{})) problem = "OCI objects left allocated";
-    if (problem.empty() && heapExact && point.nHeapLeft != reference.nHeapLeft) {
-      problem = std::to_string(point.nHeapLeft) + " bytes left in use";
-    }
-    if (!problem.empty()) {
-      ADD_FAILURE() << "allocation " << n << " (first failure: " << kStepNames[point.nFirstFailure] << "): " << problem
-                    << "; last message: " << point.sLast;
-      ++failures;
-    }
-  }
-  EXPECT_GT(points, 100 / stride) << "allocations of the session: " << clean.nRequests;
+    return VlmTest::FromChild(Run(n, &point), [&]() -> std::string {
+      ++firstFailure[point.nFirstFailure];
+      std::string problem = point.sProblem;
+      if (problem.empty() && !(point.live == LiveCounts{})) problem = "OCI objects left allocated";
+      if (problem.empty() && heapExact && point.nHeapLeft != reference.nHeapLeft) {
+        problem = std::to_string(point.nHeapLeft) + " bytes left in use";
+      }
+      if (problem.empty()) return "";
+      return std::string("(first failure: ") + kStepNames[point.nFirstFailure] + "): " + problem +
+             "; last message: " + point.sLast;
+    });
+  });
+  EXPECT_GT(sweep.nPoints, 100 / sweep.nStride) << "allocations of the session: " << clean.nRequests;
   std::string outcomes;
   for (int s = 0; s < kStepCount; ++s) {
     if (firstFailure[s] > 0) outcomes += std::string(", ") + kStepNames[s] + " " + std::to_string(firstFailure[s]);
   }
   std::printf("%s: %d points (stride %ld) of %ld allocations; first call to fail%s; heap %s\n",
-              GetParam() == FailingAllocator::kC ? "C allocations" : "operator new", points, stride, clean.nRequests,
-              outcomes.c_str(), heapExact ? "compared" : "not compared (glibc's thread cache is on)");
+              GetParam() == FailingAllocator::kC ? "C allocations" : "operator new", sweep.nPoints, sweep.nStride,
+              clean.nRequests, outcomes.c_str(), heapExact ? "compared" : "not compared (glibc's thread cache is on)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QuilletOutOfMemory, ::testing::Values(FailingAllocator::kC, FailingAllocator::kCxx),

@@ -1,5 +1,5 @@
 #pragma once
-// A test program that links FailingAllocator.cpp has its allocations counted:
+// A test program that links vlm_failing_allocator has its allocations counted:
 // while armed, the n-th allocation of any thread fails. Counted are the global
 // operator new (kCxx) and, with kC, the C family as well: malloc, calloc,
 // realloc, memalign, aligned_alloc, posix_memalign, valloc and pvalloc of every
@@ -45,9 +45,5 @@ struct StChild {
 // itself before work that must not fail, such as checks after the request.
 StChild RunInChild(long failAt, int kinds, unsigned seconds, void (*body)(void* record, void* context), void* context,
                    void* record, std::size_t size);
-
-// The stride of a sweep: VLM_OOM_STRIDE when set to a positive number, else
-// the given default.
-long Stride(long byDefault);
 
 }  // namespace FailingAllocator

@@ -1,4 +1,4 @@
-#include "zutools/tests/support/FailingAllocator.h"
+#include "testsupport/FailingAllocator.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,15 +9,14 @@
 #include <cstring>
 #include <new>
 
+#include "testsupport/SanitizerBuild.h"
+
 // The replacement pair allocates with malloc and frees with free; the compiler
 // cannot tell that they belong together.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VLM_FAILING_C 0
-#else
-#define VLM_FAILING_C 1
-#endif
+// A sanitizer's runtime owns the C family.
+#define VLM_FAILING_C (!VLM_SANITIZER_BUILD)
 
 #if VLM_FAILING_C
 // glibc's own allocator under its internal names: what every replaced
@@ -51,12 +50,6 @@ void Arm(long failAt, int kinds) {
 
 void Disarm() {
   g_failAt = 0;
-}
-
-long Stride(long byDefault) {
-  const char* text = std::getenv("VLM_OOM_STRIDE");
-  const long stride = text != nullptr ? std::atol(text) : 0;
-  return stride > 0 ? stride : byDefault;
 }
 
 namespace {

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zutools/tests/support/FailingAllocator.h"
+#include "testsupport/FailingAllocator.h"
 
 using TMain = int (*)(int, char**, char**);
 using TStartMain = int (*)(TMain, int, char**, void (*)(), void (*)(), void (*)(), void*);
