@@ -29,7 +29,7 @@ constexpr StStride kCapture{3, 5};
 // A Quillet query session: some 830 C allocations, 180 of them operator new.
 constexpr StStride kQuillet{3, 7};
 // A Quillet write session after its connect: some 360 C allocations, 130 of
-// them operator new; 20 ms a point (60 ms with ASan).
+// them operator new; 20 ms a point (130 ms with ASan).
 constexpr StStride kQuilletWrites{4, 9};
 // Attaching a file that is not a database: some 140 C allocations, 5 of
 // them operator new; 10 ms a point.
