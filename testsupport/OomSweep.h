@@ -26,8 +26,14 @@ constexpr StStride kScoreOperatorNew{15, 47};
 constexpr StStride kScoreC{53, 53};
 // A capture session: about 90 allocations, 0.2 s a point (0.45 s with ASan).
 constexpr StStride kCapture{3, 5};
-// A Quillet session: some 800 C allocations, 170 of them operator new.
+// A Quillet query session: some 830 C allocations, 180 of them operator new.
 constexpr StStride kQuillet{3, 7};
+// A Quillet write session after its connect: some 360 C allocations, 130 of
+// them operator new; 20 ms a point (130 ms with ASan).
+constexpr StStride kQuilletWrites{4, 9};
+// Attaching a file that is not a database: some 140 C allocations, 5 of
+// them operator new; 10 ms a point.
+constexpr StStride kOciAttach{1, 1};
 // A Pressling run: 70 to 105 allocations from main on, a program start a point.
 constexpr StStride kPressling{5, 17};
 }  // namespace Strides

@@ -88,7 +88,7 @@ int _set_date_format(oracle_priv* state, OCISvcCtx* service_context) {
   OCIStmt* statement = nullptr;
   sword status = OCIHandleAlloc(state->environment, reinterpret_cast<void**>(&statement), OCI_HTYPE_STMT, 0, nullptr);
   if (status != OCI_SUCCESS) {
-    SQL_LOG("ERROR: failed to allocate statement hadler (%s)", _oci_error_text(status, state->error, text));
+    SQL_LOG("ERROR: failed to allocate statement hadler (%s)", _oci_env_error_text(status, state->environment, text));
     return -1;
   }
   char query[100];
@@ -142,8 +142,8 @@ int drv_connect(sql_driver* driver, void* /*unused1*/, void* /*unused2*/, const 
     status = OCIHandleAlloc(state->environment, reinterpret_cast<void**>(&server), OCI_HTYPE_SERVER, 0, nullptr);
     if (status != OCI_SUCCESS) {
       server = nullptr;
-      SQL_LOG("ERROR: unable to allocate Oracle service context handle (%s)",
-              _oci_error_text(status, state->error, text));
+      SQL_LOG("ERROR: unable to allocate Oracle server handle (%s)",
+              _oci_env_error_text(status, state->environment, text));
       break;
     }
     status =
@@ -151,13 +151,14 @@ int drv_connect(sql_driver* driver, void* /*unused1*/, void* /*unused2*/, const 
     if (status != OCI_SUCCESS) {
       service_context = nullptr;
       SQL_LOG("ERROR: unable to allocate Oracle service context handle (%s)",
-              _oci_error_text(status, state->error, text));
+              _oci_env_error_text(status, state->environment, text));
       break;
     }
     status = OCIHandleAlloc(state->environment, reinterpret_cast<void**>(&session), OCI_HTYPE_SESSION, 0, nullptr);
     if (status != OCI_SUCCESS) {
       session = nullptr;
-      SQL_LOG("ERROR: unable to allocate Oracle session handle (%s)", _oci_error_text(status, state->error, text));
+      SQL_LOG("ERROR: unable to allocate Oracle session handle (%s)",
+              _oci_env_error_text(status, state->environment, text));
       break;
     }
     status = OCIServerAttach(server, state->error, reinterpret_cast<const OraText*>(database),
@@ -302,7 +303,7 @@ int query2_oracle(sql_driver* driver, const char* query_template, const sql_bind
     status = OCIHandleAlloc(state->environment, reinterpret_cast<void**>(&statement), OCI_HTYPE_STMT, 0, nullptr);
     if (status != OCI_SUCCESS) {
       statement = nullptr;
-      SQL_LOG("ERROR: unable to allocate statement handle (%s)", _oci_error_text(status, state->error, text));
+      SQL_LOG("ERROR: unable to allocate statement handle (%s)", _oci_env_error_text(status, state->environment, text));
       break;
     }
     status = OCIStmtPrepare(statement, state->error, reinterpret_cast<const OraText*>(query),
@@ -358,7 +359,7 @@ int query2_oracle(sql_driver* driver, const char* query_template, const sql_bind
       OCILobLocator* locator = nullptr;
       status = OCIDescriptorAlloc(state->environment, reinterpret_cast<void**>(&locator), OCI_DTYPE_LOB, 0, nullptr);
       if (status != OCI_SUCCESS) {
-        SQL_LOG("ERROR: OCIDescriptorAlloc() failed: %s", _oci_error_text(status, state->error, text));
+        SQL_LOG("ERROR: OCIDescriptorAlloc() failed: %s", _oci_env_error_text(status, state->environment, text));
         bound = false;
         break;
       }
@@ -525,16 +526,20 @@ int check_query_statement(const char* query, ub4* iters) {
   return 0;
 }
 
-const char* _oci_error_text(sword status, OCIError* error, char* text) {
+namespace {
+
+// The text of a status and of the first error record of `handle` (an error
+// handle or an environment).
+const char* oci_status_text(sword status, void* handle, ub4 handle_type, char* text) {
   if (status != OCI_ERROR && status != OCI_SUCCESS_WITH_INFO) {
     snprintf(text, kOciErrorTextSize, "OCI status: %i", status);
     return text;
   }
   const int prefix = snprintf(text, kOciErrorTextSize, "OCI status: %i; OCI error string: ", status);
-  if (error != nullptr && prefix > 0 && static_cast<size_t>(prefix) < kOciErrorTextSize - 1) {
+  if (handle != nullptr && prefix > 0 && static_cast<size_t>(prefix) < kOciErrorTextSize - 1) {
     sb4 code = 0;
-    OCIErrorGet(error, 1, nullptr, &code, reinterpret_cast<OraText*>(text + prefix),
-                static_cast<ub4>(kOciErrorTextSize - static_cast<size_t>(prefix)), OCI_HTYPE_ERROR);
+    OCIErrorGet(handle, 1, nullptr, &code, reinterpret_cast<OraText*>(text + prefix),
+                static_cast<ub4>(kOciErrorTextSize - static_cast<size_t>(prefix)), handle_type);
     text[kOciErrorTextSize - 1] = '\0';
   }
   // OCI's text ends with a line break: the last character goes.
@@ -543,6 +548,16 @@ const char* _oci_error_text(sword status, OCIError* error, char* text) {
     text[length - 1] = '\0';
   }
   return text;
+}
+
+}  // namespace
+
+const char* _oci_error_text(sword status, OCIError* error, char* text) {
+  return oci_status_text(status, error, OCI_HTYPE_ERROR, text);
+}
+
+const char* _oci_env_error_text(sword status, OCIEnv* environment, char* text) {
+  return oci_status_text(status, environment, OCI_HTYPE_ENV, text);
 }
 
 oracle_priv* _get_drv(sql_driver* driver) {

@@ -51,6 +51,9 @@ struct oracle_priv {
 constexpr size_t kOciErrorTextSize = 512;
 
 const char* _oci_error_text(sword status, OCIError* error, char* text);
+// The same for a call without an error handle (handle and descriptor
+// allocation), whose error the environment records.
+const char* _oci_env_error_text(sword status, OCIEnv* environment, char* text);
 oracle_priv* _get_drv(sql_driver* driver);
 int _is_query_opened(oracle_priv* state);
 int check_query_statement(const char* query, ub4* iters);
@@ -71,7 +74,9 @@ int _alloc_query_structs(oracle_priv* state, int count);
 void _free_query_structs(oracle_priv* state);
 int _setup_query_columns(oracle_priv* state);
 int _column_buffer_size(int type, int size, int precision, int scale);
-int _define_column(int index, oracle_priv* state);
+// `failure`, when given, receives the text of a failed OCI call
+// (kOciErrorTextSize bytes).
+int _define_column(int index, oracle_priv* state, char* failure = nullptr);
 int _check_prepare_refetch(oracle_priv* state);
 
 int field_count(sql_driver* driver);

@@ -31,7 +31,7 @@ bool oci_succeeded(sword status) {
 
 template <typename T>
 bool alloc_array(T** array, int count) {
-  *array = static_cast<T*>(calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(T)));
+  *array = static_cast<T*>(calloc(static_cast<size_t>(count), sizeof(T)));
   return *array != nullptr;
 }
 
@@ -49,21 +49,22 @@ void release_field_names(oracle_priv* state) {
   }
 }
 
-// Defines a BLOB or CLOB column into a locator of its own.
-int _define_blob_column(oracle_priv* state, int index) {
-  char text[kOciErrorTextSize];
+// Defines a BLOB or CLOB column into a locator of its own; `failure`
+// receives the text of a failed call.
+int _define_blob_column(oracle_priv* state, int index, char* failure) {
   oracle_column& column = state->columns[index];
   sword status =
       OCIDescriptorAlloc(state->environment, reinterpret_cast<void**>(&column.locator), OCI_DTYPE_LOB, 0, nullptr);
   if (status != OCI_SUCCESS) {
     column.locator = nullptr;
+    _oci_env_error_text(status, state->environment, failure);
     return -1;
   }
   // The indicator shows a null LOB, which has no locator contents to read.
   status = OCIDefineByPos(state->statement, &state->defines[index], state->error, static_cast<ub4>(index) + 1,
                           &column.locator, 0, column.type, &state->indicators[index], nullptr, nullptr, OCI_DEFAULT);
   if (!oci_succeeded(status)) {
-    SQL_LOG("ERROR: OCIDefineByPos() failed: %s", _oci_error_text(status, state->error, text));
+    SQL_LOG("ERROR: OCIDefineByPos() failed: %s", _oci_error_text(status, state->error, failure));
     return -1;
   }
   return 0;
@@ -124,8 +125,10 @@ int _alloc_query_structs(oracle_priv* state, int count) {
     return -1;
   }
   _free_query_structs(state);
-  if (count < 0) {
-    count = 0;
+  // A statement without a select list has run by now and needs nothing: it
+  // must not fail for want of memory after its effect.
+  if (count <= 0) {
+    return 0;
   }
   if (!alloc_array(&state->columns, count) || !alloc_array(&state->buffers, count) ||
       !alloc_array(&state->buffer_sizes, count) || !alloc_array(&state->indicators, count) ||
@@ -284,18 +287,22 @@ int _setup_query_columns(oracle_priv* state) {
     state->buffer_sizes[i] = size;
   }
   for (int i = 0; i < state->column_count; ++i) {
-    if (_define_column(i, state) != 0) {
-      SQL_LOG("ERROR: query output buffer define failed (%s)", _oci_error_text(OCI_ERROR, state->error, text));
+    if (_define_column(i, state, text) != 0) {
+      SQL_LOG("ERROR: query output buffer define failed (%s)", text);
       return -1;
     }
   }
   return 0;
 }
 
-int _define_column(int index, oracle_priv* state) {
+int _define_column(int index, oracle_priv* state, char* failure) {
   if (state == nullptr) {
     SQL_LOG("ERROR: argument driver is NULL");
     return -1;
+  }
+  char scratch[kOciErrorTextSize];
+  if (failure == nullptr) {
+    failure = scratch;
   }
   oracle_column& column = state->columns[index];
   if (column.locator != nullptr) {
@@ -303,18 +310,17 @@ int _define_column(int index, oracle_priv* state) {
     column.locator = nullptr;
   }
   if (is_lob(column)) {
-    if (_define_blob_column(state, index) != 0) {
+    if (_define_blob_column(state, index, failure) != 0) {
       SQL_LOG("ERROR: _define_blob_column() failed");
       return -1;
     }
     return 0;
   }
-  char text[kOciErrorTextSize];
   sword status = OCIDefineByPos(state->statement, &state->defines[index], state->error, static_cast<ub4>(index) + 1,
                                 state->buffers[index], state->buffer_sizes[index], SQLT_STR, &state->indicators[index],
                                 &state->returned_lengths[index], &state->return_codes[index], OCI_DEFAULT);
   if (!oci_succeeded(status)) {
-    SQL_LOG("ERROR: OCIDefineByPos() failed: %s", _oci_error_text(status, state->error, text));
+    SQL_LOG("ERROR: OCIDefineByPos() failed: %s", _oci_error_text(status, state->error, failure));
     return -1;
   }
   return 0;
@@ -441,8 +447,8 @@ int _check_prepare_refetch(oracle_priv* state) {
     state->buffers[i] = grown;
     state->buffer_sizes[i] = size;
     refetch = 1;
-    if (_define_column(i, state) != 0) {
-      SQL_LOG("ERROR: query output  buffer redefine failure (%s)", _oci_error_text(OCI_ERROR, state->error, text));
+    if (_define_column(i, state, text) != 0) {
+      SQL_LOG("ERROR: query output  buffer redefine failure (%s)", text);
       _query_close(state);
       return -1;
     }

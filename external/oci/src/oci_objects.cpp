@@ -295,8 +295,19 @@ void detachServer(Server* server) {
       if (s->server == server) endSession(s);
     }
   }
+  sqlite3_finalize(server->rollback);
+  server->rollback = nullptr;
   if (server->db) sqlite3_close_v2(server->db);
   server->db = nullptr;
+}
+
+void rollBack(Server* server) {
+  const int rc = sqlite3_step(server->rollback);
+  sqlite3_reset(server->rollback);
+  // A change of the schema makes SQLite compile the statement again, which
+  // may fail: its own ROLLBACK then.
+  if (rc != SQLITE_DONE && !sqlite3_get_autocommit(server->db))
+    sqlite3_exec(server->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void dropParams(Stmt* stmt) {

@@ -82,6 +82,9 @@ struct Server : Obj {
   static constexpr ub4 kKind = OCI_HTYPE_SERVER;
   explicit Server(Env* e) : Obj(kKind, e) {}
   sqlite3* db = nullptr;
+  // Compiled with the connection, so that ending a failed statement's
+  // transaction needs no memory.
+  sqlite3_stmt* rollback = nullptr;
 };
 
 struct Session;
@@ -219,6 +222,9 @@ void destroyEnv(Env* env);
 // Closes a server's database after finalizing the statements compiled on it
 // and ending the sessions that use it.
 void detachServer(Server* server);
+// Rolls back the open transaction of a server's database, without
+// allocating unless the schema changed since the ROLLBACK was compiled.
+void rollBack(Server* server);
 // Ends a session and frees its temporary LOBs.
 void endSession(Session* session);
 // Frees one temporary LOB.

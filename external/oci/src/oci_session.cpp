@@ -1,6 +1,7 @@
 // Attaching a database file, sessions and commit.
 #include "external/oci/src/oci_call.h"
 #include "external/oci/src/oci_dates.h"
+#include "external/oci/src/oci_sql.h"
 
 #include <chrono>
 #include <cstring>
@@ -31,9 +32,11 @@ int execWithinBusyTimeout(sqlite3* db, const char* sql) {
 
 // Opens the database file in write-ahead logging mode (readers and the one
 // writer do not block each other) and gives it the one-row table dual (a
-// temporary table of this connection, so the file is not changed).
-sqlite3* openDatabase(const std::string& name, Diagnostics& diag) {
+// temporary table of this connection, so the file is not changed). The
+// server's ROLLBACK is compiled here, before any statement can need it.
+sqlite3* openDatabase(const std::string& name, Diagnostics& diag, sqlite3_stmt*& rollback) {
   sqlite3* db = nullptr;
+  rollback = nullptr;
   // The connection is only used under its environment's lock: SQLite's own
   // connection lock is not needed.
   int rc =
@@ -50,11 +53,15 @@ sqlite3* openDatabase(const std::string& name, Diagnostics& diag) {
                       "CREATE TEMP TABLE dual (dummy VARCHAR2(1));"
                       "INSERT INTO temp.dual VALUES ('X');",
                       nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "ROLLBACK", -1, &rollback, nullptr);
   if (rc != SQLITE_OK) {
-    // Want of memory is not a fault of the name.
-    diag.raise((rc & 0xff) == SQLITE_NOMEM ? ora::kOutOfMemory : ora::kConnectIdentifier,
-               db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    // The connection closes before the error text is built, which may fail.
+    const SqliteFailure failure = sqliteFailure(db, rc);
+    sqlite3_finalize(rollback);
+    rollback = nullptr;
     sqlite3_close_v2(db);
+    // Want of memory is not a fault of the name.
+    diag.raise((rc & 0xff) == SQLITE_NOMEM ? ora::kOutOfMemory : ora::kConnectIdentifier, failure.message);
     return nullptr;
   }
   return db;
@@ -82,7 +89,7 @@ OCI_EXPORT sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraTex
       diag.raise(ora::kConnectIdentifier);
       return OCI_ERROR;
     }
-    server->db = openDatabase(name, diag);
+    server->db = openDatabase(name, diag, server->rollback);
     return server->db ? OCI_SUCCESS : OCI_ERROR;
   });
 }

@@ -3,6 +3,7 @@
 #include "external/oci/src/oci_dates.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -200,10 +201,23 @@ AlterSession parseAlterSession(const std::string& sql, std::string& dateFormat) 
   return AlterSession::DateFormat;
 }
 
-void raiseSqliteError(Diagnostics& diag, sqlite3* db, int rc) {
+SqliteFailure sqliteFailure(sqlite3* db, int rc) {
+  SqliteFailure failure;
+  failure.rc = rc;
+  failure.extended = db ? sqlite3_extended_errcode(db) : rc;
   const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  std::string detail = message ? message : "";
-  int extended = db ? sqlite3_extended_errcode(db) : rc;
+  std::snprintf(failure.message, sizeof failure.message, "%s", message ? message : "");
+  return failure;
+}
+
+void raiseSqliteError(Diagnostics& diag, sqlite3* db, int rc) {
+  raiseSqliteError(diag, sqliteFailure(db, rc));
+}
+
+void raiseSqliteError(Diagnostics& diag, const SqliteFailure& failure) {
+  const int rc = failure.rc;
+  const int extended = failure.extended;
+  const std::string detail = failure.message;
   auto has = [&](const char* what) { return detail.find(what) != std::string::npos; };
   switch (extended) {
     case SQLITE_CONSTRAINT_UNIQUE:

@@ -21,7 +21,18 @@ ColumnDesc describeDeclaredType(const char* declared);
 enum class AlterSession { NotAlterSession, DateFormat, BadOption, BadFormat };
 AlterSession parseAlterSession(const std::string& sql, std::string& dateFormat);
 
+// A failed SQLite call as the connection reported it, copied without
+// allocating, so that the connection can be cleaned up before the error
+// text is built (which may fail for want of memory).
+struct SqliteFailure {
+  int rc;
+  int extended;
+  char message[256];
+};
+SqliteFailure sqliteFailure(sqlite3* db, int rc);
+
 // Records the Oracle error for a failed SQLite call on `db`.
 void raiseSqliteError(Diagnostics& diag, sqlite3* db, int rc);
+void raiseSqliteError(Diagnostics& diag, const SqliteFailure& failure);
 
 }  // namespace oci

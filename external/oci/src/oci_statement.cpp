@@ -377,8 +377,9 @@ sword fetchNext(Scope& scope, Stmt* stmt, Diagnostics& diag) {
     diag.raise(ora::kNoDataFound);
     return OCI_NO_DATA;
   }
-  raiseSqliteError(diag, stmt->server->db, rc);
+  const SqliteFailure failure = sqliteFailure(stmt->server->db, rc);
   sqlite3_reset(stmt->compiled);
+  raiseSqliteError(diag, failure);
   return OCI_ERROR;
 }
 
@@ -461,8 +462,10 @@ sword execute(Scope& scope, Stmt* stmt, SvcCtx* svc, ub4 iters, Diagnostics& dia
     if (rc == SQLITE_OK && ownTransaction) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
   if (rc != SQLITE_OK) {
-    raiseSqliteError(diag, db, rc);
-    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The transaction ends before the error text is built, which may fail.
+    const SqliteFailure failure = sqliteFailure(db, rc);
+    if (!sqlite3_get_autocommit(db)) rollBack(stmt->server);
+    raiseSqliteError(diag, failure);
     return OCI_ERROR;
   }
   stmt->executed = true;

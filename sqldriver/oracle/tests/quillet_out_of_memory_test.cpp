@@ -1,20 +1,33 @@
 // Out of memory under a host: this program counts every allocation of the
 // process (FailingAllocator). For every n in turn a child process runs one
-// host session through the plug-in with the n-th allocation failing: start the
-// library, create a driver, connect to a SQLite file, insert a row through a
-// template with text and BLOB parameters, query with text and BLOB
-// parameters, read the column count and descriptions, fetch every row, close
-// the query, disconnect, delete the driver and stop the library. Every call
-// must give its success value with the right data, or its failure value with
-// an "ERROR: " message in the host's log; a crash, a hang or a signal fails
-// the point, and so does anything left allocated once the host has closed
-// what it opened (OCI objects, or heap in use compared with the start).
+// host session through the plug-in with the n-th allocation failing. Two
+// sessions:
+// - the query session: start the library, create a driver, try a database
+//   that cannot be opened, connect to a SQLite file, insert a row through a
+//   template with text and BLOB parameters, query with text and BLOB
+//   parameters, read the column count and descriptions, fetch every row,
+//   close the query, disconnect, delete the driver and stop the library;
+// - the write session, swept from after its connect on: read a CLOB row to
+//   the end of the rows, run one INSERT template of a CLOB three times with
+//   new bindings (the second time with a key that is taken), then `begin`
+//   under autocommit, the INSERT once more and `commit` when both succeeded;
+//   disconnect.
+// Every call must give its success value with the right data, or its failure
+// value with an "ERROR: " message in the host's log; a statement reported as
+// failed must have left nothing in the database and one reported as done must
+// be there after the disconnect; every OCI error text in the log must be the
+// want of memory (ORA-04030), not an older error or an empty one. A crash, a
+// hang or a signal fails the point, and so does anything left allocated once
+// the host has closed what it opened (OCI objects, or heap in use compared
+// with the start).
 //
 // The sweep fails C allocations (malloc and its family: SQLite, the C++
 // runtime and the plug-in) and, separately, operator new alone; sanitizer
-// builds own malloc, so there only operator new fails. The session makes some
-// 800 C allocations, 170 of them through operator new; the stride is that of
-// VlmTest::Strides, and VLM_OOM_STRIDE=1 runs every point (under a minute).
+// builds own malloc, so there only operator new fails. The query session
+// makes some 830 C allocations, 180 of them through operator new, the write
+// session some 360 after its connect, 130 of them operator new; the strides
+// are those of VlmTest::Strides, and VLM_OOM_STRIDE=1 runs every point (under
+// a minute).
 #include <limits.h>
 #include <malloc.h>
 #include <stdarg.h>
@@ -23,6 +36,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sqldriver/oracle/tests/quillet_test_host.h"
@@ -81,12 +95,28 @@ long HeapInUse() {
 #endif
 }
 
+// True when every OCI error text of the message is the want of memory, or
+// the warning of a value cut because its buffer could not grow.
+bool OnlyWantOfMemory(const char* message) {
+  static const char kCut[] = "ERROR: data fetch warning (OCI status: 1; OCI error string: ORA-01406:";
+  if (strncmp(message, kCut, sizeof kCut - 1) == 0) return true;
+  for (const char* p = strstr(message, "ORA-"); p != nullptr; p = strstr(p + 4, "ORA-")) {
+    if (strncmp(p, "ORA-04030", 9) != 0) return false;
+  }
+  static const char kErrorString[] = "OCI error string:";
+  for (const char* p = strstr(message, kErrorString); p != nullptr; p = strstr(p + 1, kErrorString)) {
+    if (strncmp(p + sizeof kErrorString - 1, " ORA-", 5) != 0) return false;
+  }
+  return true;
+}
+
 // The host's log, kept without allocating.
 struct StLog {
   int nMessages;
-  int nErrors;   // messages beginning "ERROR: "
-  int nStrange;  // messages beginning with neither "ERROR: " nor "WARNING: "
-  int nBadName;  // messages blaming the database name (a sound one)
+  int nErrors;            // messages beginning "ERROR: "
+  int nStrange;           // messages beginning with neither "ERROR: " nor "WARNING: "
+  int bAnyError;          // set while a call runs that fails for another reason than memory
+  char sWrongError[200];  // the first message whose OCI error is not the want of memory
   char sLast[200];
 };
 StLog g_log;
@@ -98,20 +128,36 @@ int Log(const char*, int, const char*, const char* message) {
   } else if (strncmp(message, "WARNING: ", 9) != 0) {
     ++g_log.nStrange;
   }
-  if (strstr(message, "ORA-12154") != nullptr) ++g_log.nBadName;
+  if (!g_log.bAnyError && g_log.sWrongError[0] == '\0' && !OnlyWantOfMemory(message)) {
+    strncpy(g_log.sWrongError, message, sizeof g_log.sWrongError - 1);
+  }
   strncpy(g_log.sLast, message, sizeof g_log.sLast - 1);
   return 0;
 }
 
-// The call that failed first, in the order of the session.
-enum EnStep { kNoStep, kCreateStep, kConnectStep, kInsertStep, kSelectStep, kFieldsStep, kFetchStep, kStepCount };
-const char* const kStepNames[kStepCount] = {"none",   "create_driver", "connect", "query2 (insert)",
-                                            "query2", "fields",        "fetch"};
+enum EnScenario { kQuerySession, kWriteSession };
+
+// The call that failed first, in the order of the sessions.
+enum EnStep {
+  kNoStep,
+  kCreateStep,
+  kConnectStep,
+  kInsertStep,
+  kSelectStep,
+  kFieldsStep,
+  kFetchStep,
+  kBeginStep,
+  kCommitStep,
+  kStepCount
+};
+const char* const kStepNames[kStepCount] = {"none",   "create_driver", "connect", "query2 (insert)", "query2",
+                                            "fields", "fetch",         "begin",   "commit"};
 
 struct StPoint {
   int nFirstFailure;  // EnStep
-  int bInserted;      // the insert reported success
+  int bInserted;      // the query session's insert reported success
   int nRows;          // rows fetched
+  unsigned nStored;   // the write session: bit i set when the row of id i must be in the table
   long nHeapLeft;     // heap in use after the session less before it
   LiveCounts live;    // OCI objects left
   int nMessages;
@@ -125,12 +171,17 @@ struct StValue {
   int nSize;
 };
 
+constexpr int kNoteRows = 4;  // ids 1 (in the table from the start) to 4
+
 struct StSession {
   sql_driver_lib_init_func init;
   const char* path;
+  const char* missing;  // a database that cannot be opened
   unsigned char photo1[kPhoto1Size];
   unsigned char photo4[kPhoto4Size];
   StValue rows[4][kColumns];
+  // The write session: the CLOB text of the note of id i + 1.
+  std::string noteBodies[kNoteRows];
 };
 
 constexpr const char* kInsert =
@@ -139,6 +190,8 @@ constexpr const char* kInsert =
 constexpr const char* kSelect =
     "select id, name, photo, born, price, note, remark from people "
     "where name <> @skip@ or photo = @photo@ order by id";
+constexpr const char* kNoteInsert = "insert into notes (id, body) values (@id@, @body@)";
+constexpr const char* kNoteSelect = "select id, body from notes where id = @id@";
 
 struct StField {
   int type, flags, length, decimals;
@@ -185,7 +238,8 @@ void CheckFields(StPoint* point, const sql_field* fields) {
   }
 }
 
-// Fetches every row, comparing each with the one expected.
+// Fetches every row, comparing each with the one expected: the inserted row
+// is there exactly when its insert reported success.
 void FetchAll(StPoint* point, sql_driver* driver, const StSession& session) {
   for (;;) {
     const int errorsBefore = g_log.nErrors;
@@ -194,10 +248,11 @@ void FetchAll(StPoint* point, sql_driver* driver, const StSession& session) {
     void** values = driver->fetch(driver, &sizes);
     if (values == nullptr) {
       if (sizes != nullptr) Problem(point, "fetch gave no row but left sizes set");
-      const int expected = point->bInserted ? 4 : 3;
-      // A failed insert may have run all the same: it commits before its last steps.
-      const bool complete = point->nRows == expected || (!point->bInserted && point->nRows == 4);
-      if (!complete || g_log.nErrors != errorsBefore) Failed(point, kFetchStep, errorsBefore);
+      if (point->nRows == 4 && !point->bInserted) {
+        Problem(point, "the insert reported failure, but its row is stored");
+      } else if (point->nRows != (point->bInserted ? 4 : 3) || g_log.nErrors != errorsBefore) {
+        Failed(point, kFetchStep, errorsBefore);
+      }
       return;
     }
     if (point->nRows >= 4 || sizes == nullptr) {
@@ -213,9 +268,135 @@ void FetchAll(StPoint* point, sql_driver* driver, const StSession& session) {
   }
 }
 
+void QuerySession(StPoint* point, const StSession& session, sql_driver* driver) {
+  int errors = g_log.nErrors;
+  // A database that cannot be opened leaves its error in the error handle:
+  // no later failure may report it.
+  g_log.bAnyError = 1;
+  if (driver->connect(driver, nullptr, nullptr, kUser, kPassword, session.missing) == 0) {
+    Problem(point, "connect to a database that cannot be opened succeeded");
+  } else if (g_log.nErrors == errors) {
+    Problem(point, "a failed connect logged no error");
+  }
+  g_log.bAnyError = 0;
+  errors = g_log.nErrors;
+  if (driver->connect(driver, nullptr, nullptr, kUser, kPassword, session.path) != 0) {
+    Failed(point, kConnectStep, errors);
+    return;
+  }
+  const sql_bind_parameter insert[] = {
+      {"@name@", "Dee", 3, 0}, {"@photo@", session.photo4, kPhoto4Size, 1}, {"@note@", "wxyz", 4, 0}};
+  errors = g_log.nErrors;
+  if (driver->query2(driver, kInsert, insert, 3) != 0) {
+    Failed(point, kInsertStep, errors);
+  } else {
+    point->bInserted = 1;
+    if (driver->field_count(driver) != 0) Problem(point, "field_count after the insert is not 0");
+    driver->query_close(driver);
+  }
+  const sql_bind_parameter select[] = {{"@skip@", "nobody", 6, 0}, {"@photo@", session.photo1, kPhoto1Size, 1}};
+  errors = g_log.nErrors;
+  if (driver->query2(driver, kSelect, select, 2) != 0) {
+    Failed(point, kSelectStep, errors);
+  } else {
+    if (driver->field_count(driver) != kColumns) Problem(point, "field_count is not %d", kColumns);
+    int count = -1;
+    errors = g_log.nErrors;
+    const sql_field* fields = driver->fields(driver, &count);
+    if (count != kColumns) Problem(point, "fields: count %d", count);
+    if (fields == nullptr) {
+      Failed(point, kFieldsStep, errors);
+    } else {
+      CheckFields(point, fields);
+    }
+    FetchAll(point, driver, session);
+    driver->query_close(driver);
+  }
+  driver->disconnect(driver);
+}
+
+// One statement without parameters; true when it reported success.
+bool Statement(StPoint* point, sql_driver* driver, const char* sql, EnStep step) {
+  const int errors = g_log.nErrors;
+  if (driver->query(driver, sql, static_cast<int>(strlen(sql))) != 0) {
+    Failed(point, step, errors);
+    return false;
+  }
+  driver->query_close(driver);
+  return true;
+}
+
+// Inserts the note of `id`; true when it reported success.
+bool InsertNote(StPoint* point, sql_driver* driver, const StSession& session, int id) {
+  const char idText[2] = {static_cast<char>('0' + id), '\0'};
+  const std::string& body = session.noteBodies[id - 1];
+  const sql_bind_parameter parameters[] = {{"@id@", idText, 1, 0},
+                                           {"@body@", body.data(), static_cast<int>(body.size()), 0}};
+  const int errors = g_log.nErrors;
+  if (driver->query2(driver, kNoteInsert, parameters, 2) != 0) {
+    Failed(point, kInsertStep, errors);
+    return false;
+  }
+  if (driver->field_count(driver) != 0) Problem(point, "field_count after the insert is not 0");
+  driver->query_close(driver);
+  return true;
+}
+
+void WriteSession(StPoint* point, const StSession& session, sql_driver* driver) {
+  // The note of id 1 to the end of the rows: the error handle holds "no data found".
+  const sql_bind_parameter id1[] = {{"@id@", "1", 1, 0}};
+  int errors = g_log.nErrors;
+  if (driver->query2(driver, kNoteSelect, id1, 1) != 0) {
+    Failed(point, kSelectStep, errors);
+  } else {
+    int rows = 0;
+    for (;;) {
+      errors = g_log.nErrors;
+      int* sizes = nullptr;
+      void** values = driver->fetch(driver, &sizes);
+      if (values == nullptr) {
+        if (rows != 1 || g_log.nErrors != errors) Failed(point, kFetchStep, errors);
+        break;
+      }
+      const std::string& body = session.noteBodies[0];
+      if (rows++ > 0 || !SameValue({"1", 1}, values[0], sizes[0]) ||
+          !SameValue({body.data(), static_cast<int>(body.size())}, values[1], sizes[1])) {
+        Problem(point, "fetch: the note of id 1 differs");
+      }
+    }
+    driver->query_close(driver);
+  }
+  point->nStored = 1u << 1;
+  // One template run again with new bindings; the second time with a key
+  // that is taken, which fails and must leave no transaction open.
+  if (InsertNote(point, driver, session, 2)) point->nStored |= 1u << 2;
+  const int firstFailure = point->nFirstFailure;
+  g_log.bAnyError = 1;
+  if (InsertNote(point, driver, session, 1)) Problem(point, "an insert of a key that is taken succeeded");
+  g_log.bAnyError = 0;
+  point->nFirstFailure = firstFailure;  // that failure is expected
+  if (InsertNote(point, driver, session, 3)) point->nStored |= 1u << 3;
+  // A transaction: a begin that failed opened none, so the insert commits by itself.
+  const bool begun = Statement(point, driver, "begin", kBeginStep);
+  const bool inserted = InsertNote(point, driver, session, 4);
+  if (inserted && (!begun || Statement(point, driver, "commit", kCommitStep))) point->nStored |= 1u << 4;
+  driver->disconnect(driver);
+}
+
+struct StRun {
+  EnScenario scenario;
+  StSession* session;
+};
+
 void RunSession(void* record, void* context) {
   StPoint* point = static_cast<StPoint*>(record);
-  const StSession& session = *static_cast<const StSession*>(context);
+  const StRun& run = *static_cast<const StRun*>(context);
+  const StSession& session = *run.session;
+  // The write session is swept from after its connect on: the query session
+  // sweeps the start.
+  const long failAt = FailingAllocator::g_failAt;
+  const int kinds = FailingAllocator::g_kinds;
+  if (run.scenario == kWriteSession) FailingAllocator::Disarm();
   const long heapBefore = HeapInUse();
   g_log = StLog{};
   sql_driver_config config = {Log};
@@ -224,61 +405,33 @@ void RunSession(void* record, void* context) {
     Problem(point, "sql_driver_lib_init failed");
     return;
   }
-  int errors = g_log.nErrors;
+  const int errors = g_log.nErrors;
   sql_driver* driver = lib->create_driver();
   if (driver == nullptr) {
     Failed(point, kCreateStep, errors);
+  } else if (run.scenario == kQuerySession) {
+    QuerySession(point, session, driver);
+  } else if (driver->connect(driver, nullptr, nullptr, kUser, kPassword, session.path) != 0) {
+    Problem(point, "connect failed with memory to spare");
   } else {
-    errors = g_log.nErrors;
-    if (driver->connect(driver, nullptr, nullptr, kUser, kPassword, session.path) != 0) {
-      Failed(point, kConnectStep, errors);
-    } else {
-      const sql_bind_parameter insert[] = {
-          {"@name@", "Dee", 3, 0}, {"@photo@", session.photo4, kPhoto4Size, 1}, {"@note@", "wxyz", 4, 0}};
-      errors = g_log.nErrors;
-      if (driver->query2(driver, kInsert, insert, 3) != 0) {
-        Failed(point, kInsertStep, errors);
-      } else {
-        point->bInserted = 1;
-        if (driver->field_count(driver) != 0) Problem(point, "field_count after the insert is not 0");
-        driver->query_close(driver);
-      }
-      const sql_bind_parameter select[] = {{"@skip@", "nobody", 6, 0}, {"@photo@", session.photo1, kPhoto1Size, 1}};
-      errors = g_log.nErrors;
-      if (driver->query2(driver, kSelect, select, 2) != 0) {
-        Failed(point, kSelectStep, errors);
-      } else {
-        if (driver->field_count(driver) != kColumns) Problem(point, "field_count is not %d", kColumns);
-        int count = -1;
-        errors = g_log.nErrors;
-        const sql_field* fields = driver->fields(driver, &count);
-        if (count != kColumns) Problem(point, "fields: count %d", count);
-        if (fields == nullptr) {
-          Failed(point, kFieldsStep, errors);
-        } else {
-          CheckFields(point, fields);
-        }
-        FetchAll(point, driver, session);
-        driver->query_close(driver);
-      }
-      driver->disconnect(driver);
-    }
-    driver->on_delete(driver);
+    if (failAt != 0) FailingAllocator::Arm(failAt, kinds);
+    WriteSession(point, session, driver);
   }
+  if (driver != nullptr) driver->on_delete(driver);
   lib->deinit();
   FailingAllocator::Disarm();
   point->live = live_counts();
   point->nHeapLeft = HeapInUse() - heapBefore;
   point->nMessages = g_log.nMessages;
-  if (g_log.nBadName > 0) Problem(point, "want of memory reported as a bad database name");
+  if (g_log.sWrongError[0] != '\0') Problem(point, "an error other than the want of memory: %s", g_log.sWrongError);
   if (g_log.nStrange > 0) Problem(point, "a message is neither an error nor a warning: %s", g_log.sLast);
   memcpy(point->sLast, g_log.sLast, sizeof point->sLast);
 }
 
-class QuilletOutOfMemory : public ::testing::TestWithParam<int> {
+class QuilletOutOfMemory : public ::testing::TestWithParam<std::tuple<int, EnScenario>> {
  protected:
   void SetUp() override {
-    if (GetParam() == FailingAllocator::kC && !FailingAllocator::CanFailC()) {
+    if (Kind() == FailingAllocator::kC && !FailingAllocator::CanFailC()) {
       GTEST_SKIP() << "the sanitizer runtime owns malloc: only operator new can fail here";
     }
     ASSERT_EQ(OCIStub_SetLogin(kUser, kPassword), 0);
@@ -286,6 +439,8 @@ class QuilletOutOfMemory : public ::testing::TestWithParam<int> {
     ASSERT_NE(session_.init, nullptr);
     path_ = database_folder() + "quillet_oom_" + std::to_string(getpid()) + ".db";
     session_.path = path_.c_str();
+    missing_ = database_folder() + "quillet_oom_" + std::to_string(getpid()) + "_missing/x.db";
+    session_.missing = missing_.c_str();
     for (int i = 0; i < kPhoto1Size; ++i) session_.photo1[i] = static_cast<unsigned char>(i * 7);
     for (int i = 0; i < kPhoto4Size; ++i) session_.photo4[i] = static_cast<unsigned char>(255 - i % 251);
     const StValue null = {nullptr, -1};
@@ -308,7 +463,13 @@ class QuilletOutOfMemory : public ::testing::TestWithParam<int> {
          text("wxyz"),
          text("fourth")}};
     memcpy(session_.rows, rows, sizeof rows);
+    for (int i = 0; i < kNoteRows; ++i) {
+      session_.noteBodies[i] = "note " + std::to_string(i + 1) + ": " + std::string(100 + 50 * i, 'a' + i);
+    }
   }
+
+  static int Kind() { return std::get<0>(GetParam()); }
+  static EnScenario Scenario() { return std::get<1>(GetParam()); }
 
   // Memory-backed storage where there is one: the sweep is about the driver,
   // not about syncing files to a disk.
@@ -323,19 +484,42 @@ class QuilletOutOfMemory : public ::testing::TestWithParam<int> {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((path_ + suffix).c_str());
   }
 
-  // A new database of three rows.
+  void Exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << error;
+    sqlite3_free(error);
+  }
+
+  // A new database: three people, the note of id 1. Built once by SQLite,
+  // then written out as bytes, which costs a point far less.
   void CreateDatabase() {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((path_ + suffix).c_str());
+    if (database_.empty()) {
+      BuildDatabase();
+      FILE* file = fopen(path_.c_str(), "rb");
+      ASSERT_NE(file, nullptr);
+      char block[4096];
+      for (size_t n; (n = fread(block, 1, sizeof block, file)) > 0;) database_.append(block, n);
+      fclose(file);
+      ASSERT_FALSE(database_.empty());
+      return;
+    }
+    FILE* file = fopen(path_.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fwrite(database_.data(), 1, database_.size(), file), database_.size());
+    ASSERT_EQ(fclose(file), 0);
+  }
+
+  void BuildDatabase() {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "PRAGMA journal_mode=WAL;"
-                           "CREATE TABLE people (id NUMBER(6) PRIMARY KEY, name VARCHAR2(20) NOT NULL, photo BLOB,"
-                           " born DATE, price NUMBER(8,2), note VARCHAR2(4), remark CLOB);"
-                           "INSERT INTO people VALUES (2, 'Bo', NULL, NULL, NULL, 'x', NULL);"
-                           "INSERT INTO people VALUES (3, 'Cy', x'', '2000-12-31 23:59:59', 0.01, NULL, 'c');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    Exec(db,
+         "PRAGMA journal_mode=WAL;"
+         "CREATE TABLE people (id NUMBER(6) PRIMARY KEY, name VARCHAR2(20) NOT NULL, photo BLOB,"
+         " born DATE, price NUMBER(8,2), note VARCHAR2(4), remark CLOB);"
+         "INSERT INTO people VALUES (2, 'Bo', NULL, NULL, NULL, 'x', NULL);"
+         "INSERT INTO people VALUES (3, 'Cy', x'', '2000-12-31 23:59:59', 0.01, NULL, 'c');"
+         "CREATE TABLE notes (id NUMBER(6) PRIMARY KEY, body CLOB);");
     sqlite3_stmt* statement = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db,
                                  "INSERT INTO people VALUES (1, 'Ada', ?, '1990-01-02 03:04:05', 12.5,"
@@ -345,18 +529,67 @@ class QuilletOutOfMemory : public ::testing::TestWithParam<int> {
     sqlite3_bind_blob(statement, 1, session_.photo1, kPhoto1Size, SQLITE_STATIC);
     EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
     sqlite3_finalize(statement);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO notes VALUES (1, ?)", -1, &statement, nullptr), SQLITE_OK);
+    sqlite3_bind_text(statement, 1, session_.noteBodies[0].data(), static_cast<int>(session_.noteBodies[0].size()),
+                      SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+    sqlite3_finalize(statement);
+    // The last connection's close folds the log into the file.
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+  }
+
+  // The notes in the table, one bit per id, each checked against what was
+  // inserted; empty when they are as expected.
+  std::string StoredNotes(unsigned expected) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return "the database cannot be read";
+    }
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, body FROM notes", -1, &statement, nullptr);
+    unsigned stored = 0;
+    std::string problem;
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+      const int id = sqlite3_column_int(statement, 0);
+      if (id < 1 || id > kNoteRows) {
+        problem = "a note of id " + std::to_string(id);
+        continue;
+      }
+      stored |= 1u << id;
+      const std::string body(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                             static_cast<size_t>(sqlite3_column_bytes(statement, 1)));
+      if (body != session_.noteBodies[id - 1]) problem = "the note of id " + std::to_string(id) + " differs";
+    }
+    sqlite3_finalize(statement);
     sqlite3_close(db);
+    if (!problem.empty()) return problem;
+    for (int id = 2; id <= kNoteRows; ++id) {
+      const unsigned bit = 1u << id;
+      if ((stored & bit) != (expected & bit)) {
+        return "the note of id " + std::to_string(id) +
+               ((stored & bit) != 0 ? " is stored, but its insert failed" : " is not stored, but was reported so");
+      }
+    }
+    return "";
   }
 
   FailingAllocator::StChild Run(long failAt, StPoint* point) {
     CreateDatabase();
     *point = StPoint{};
-    return FailingAllocator::RunInChild(failAt, GetParam(), kSecondsPerPoint, RunSession, &session_, point,
-                                        sizeof *point);
+    StRun run = {Scenario(), &session_};
+    return FailingAllocator::RunInChild(failAt, Kind(), kSecondsPerPoint, RunSession, &run, point, sizeof *point);
+  }
+
+  // Problems of a point that the parent sees: the stored notes.
+  std::string Stored(const StPoint& point) {
+    return Scenario() == kWriteSession ? StoredNotes(point.nStored) : std::string();
   }
 
   StSession session_{};
   std::string path_;
+  std::string missing_;
+  std::string database_;  // the bytes of a new database
 };
 
 TEST_P(QuilletOutOfMemory, EveryFailingAllocationEndsInTheCallsFailureValueAndLeavesNothing) {
@@ -369,7 +602,8 @@ TEST_P(QuilletOutOfMemory, EveryFailingAllocationEndsInTheCallsFailureValueAndLe
   // lasting allocations, so the children start from the same heap.
   StPoint warm{};
   CreateDatabase();
-  RunSession(&warm, &session_);
+  StRun run = {Scenario(), &session_};
+  RunSession(&warm, &run);
   ASSERT_EQ(warm.sProblem[0], '\0') << warm.sProblem;
 
   StPoint reference{};
@@ -379,19 +613,29 @@ TEST_P(QuilletOutOfMemory, EveryFailingAllocationEndsInTheCallsFailureValueAndLe
   ASSERT_FALSE(clean.bReached);
   ASSERT_EQ(reference.sProblem[0], '\0') << reference.sProblem;
   ASSERT_EQ(reference.nFirstFailure, kNoStep) << reference.sLast;
-  ASSERT_EQ(reference.nRows, 4);
-  EXPECT_EQ(reference.nMessages, 0) << reference.sLast;
+  ASSERT_EQ(Stored(reference), "");
+  if (Scenario() == kQuerySession) {
+    ASSERT_EQ(reference.nRows, 4);
+  } else {
+    EXPECT_EQ(reference.nStored, 0x1Eu);
+  }
+  // The database that cannot be opened, or the key that is taken.
+  EXPECT_EQ(reference.nMessages, 1) << reference.sLast;
   EXPECT_EQ(reference.live, LiveCounts{});
   if (heapExact) {
     EXPECT_EQ(reference.nHeapLeft, 0);
   }
 
   int firstFailure[kStepCount] = {};
-  const VlmTest::StSweep sweep = VlmTest::Sweep(VlmTest::Stride(VlmTest::Strides::kQuillet), [&](long n) {
+  const VlmTest::StStride stride =
+      Scenario() == kQuerySession ? VlmTest::Strides::kQuillet : VlmTest::Strides::kQuilletWrites;
+  const VlmTest::StSweep sweep = VlmTest::Sweep(VlmTest::Stride(stride), [&](long n) {
     StPoint point{};
-    return VlmTest::FromChild(Run(n, &point), [&]() -> std::string {
+    const FailingAllocator::StChild child = Run(n, &point);
+    return VlmTest::FromChild(child, [&]() -> std::string {
       ++firstFailure[point.nFirstFailure];
       std::string problem = point.sProblem;
+      if (problem.empty()) problem = Stored(point);
       if (problem.empty() && !(point.live == LiveCounts{})) problem = "OCI objects left allocated";
       if (problem.empty() && heapExact && point.nHeapLeft != reference.nHeapLeft) {
         problem = std::to_string(point.nHeapLeft) + " bytes left in use";
@@ -406,15 +650,19 @@ TEST_P(QuilletOutOfMemory, EveryFailingAllocationEndsInTheCallsFailureValueAndLe
   for (int s = 0; s < kStepCount; ++s) {
     if (firstFailure[s] > 0) outcomes += std::string(", ") + kStepNames[s] + " " + std::to_string(firstFailure[s]);
   }
-  std::printf("%s: %d points (stride %ld) of %ld allocations; first call to fail%s; heap %s\n",
-              GetParam() == FailingAllocator::kC ? "C allocations" : "operator new", sweep.nPoints, sweep.nStride,
-              clean.nRequests, outcomes.c_str(), heapExact ? "compared" : "not compared (glibc's thread cache is on)");
+  std::printf("%s, %s session: %d points (stride %ld) of %ld allocations; first call to fail%s; heap %s\n",
+              Kind() == FailingAllocator::kC ? "C allocations" : "operator new",
+              Scenario() == kQuerySession ? "query" : "write", sweep.nPoints, sweep.nStride, clean.nRequests,
+              outcomes.c_str(), heapExact ? "compared" : "not compared (glibc's thread cache is on)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, QuilletOutOfMemory, ::testing::Values(FailingAllocator::kC, FailingAllocator::kCxx),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param == FailingAllocator::kC ? std::string("CAllocations")
-                                                                     : std::string("OperatorNew");
+INSTANTIATE_TEST_SUITE_P(Kinds, QuilletOutOfMemory,
+                         ::testing::Combine(::testing::Values(FailingAllocator::kC, FailingAllocator::kCxx),
+                                            ::testing::Values(kQuerySession, kWriteSession)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, EnScenario>>& info) {
+                           return std::string(std::get<0>(info.param) == FailingAllocator::kC ? "CAllocations"
+                                                                                              : "OperatorNew") +
+                                  (std::get<1>(info.param) == kQuerySession ? "QuerySession" : "WriteSession");
                          });
 
 }  // namespace

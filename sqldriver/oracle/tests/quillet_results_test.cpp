@@ -353,7 +353,10 @@ INSTANTIATE_TEST_SUITE_P(
         InjectedFailure{
             "OCIDescriptorAlloc",
             1,
-            {"ERROR: _define_blob_column() failed", "ERROR: query output buffer define failed (", kSetupFailed}},
+            {"ERROR: _define_blob_column() failed",
+             "ERROR: query output buffer define failed (OCI status: -1; OCI error string: ORA-03113: end-of-file on "
+             "communication channel)",
+             kSetupFailed}},
         InjectedFailure{"OCIDefineByPos",
                         6,
                         {"ERROR: OCIDefineByPos() failed: OCI status: -1", "ERROR: _define_blob_column() failed",

@@ -461,6 +461,9 @@ std::string PrintInjected(const ::testing::TestParamInfo<InjectedFailure>& info)
   return std::string(info.param.function) + "_" + std::to_string(info.param.call);
 }
 
+// The text of an injected failure of a call.
+const std::string kInjected = "OCI status: -1; OCI error string: ORA-03113: end-of-file on communication channel";
+
 class ConnectFailure : public HostTest, public ::testing::WithParamInterface<InjectedFailure> {};
 
 TEST_P(ConnectFailure, LeavesNoHandle) {
@@ -482,9 +485,10 @@ TEST_P(ConnectFailure, LeavesNoHandle) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, ConnectFailure,
     ::testing::Values(
-        InjectedFailure{"OCIHandleAlloc", 1, "ERROR: unable to allocate Oracle service context handle (OCI status: -1"},
-        InjectedFailure{"OCIHandleAlloc", 2, "ERROR: unable to allocate Oracle service context handle (OCI status: -1"},
-        InjectedFailure{"OCIHandleAlloc", 3, "ERROR: unable to allocate Oracle session handle (OCI status: -1"},
+        // An allocation's error is the environment's, not an older one of the error handle.
+        InjectedFailure{"OCIHandleAlloc", 1, "ERROR: unable to allocate Oracle server handle (" + kInjected},
+        InjectedFailure{"OCIHandleAlloc", 2, "ERROR: unable to allocate Oracle service context handle (" + kInjected},
+        InjectedFailure{"OCIHandleAlloc", 3, "ERROR: unable to allocate Oracle session handle (" + kInjected},
         InjectedFailure{"OCIServerAttach", 1,
                         "ERROR: unable to attach database to Oracle server handle (OCI status: -1; OCI error string: "
                         "ORA-03113: end-of-file on communication channel)"},
@@ -493,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
         InjectedFailure{"OCIAttrSet", 3, "ERROR: unable to set password attribute to Oracle session ("},
         InjectedFailure{"OCISessionBegin", 1, "ERROR: unable to begin Oracle session ("},
         InjectedFailure{"OCIAttrSet", 4, "ERROR: unable to set session attribute to Oracle service context ("},
-        InjectedFailure{"OCIHandleAlloc", 4, "ERROR: failed to allocate statement hadler ("},
+        InjectedFailure{"OCIHandleAlloc", 4, "ERROR: failed to allocate statement hadler (" + kInjected},
         InjectedFailure{"OCIStmtPrepare", 1, "ERROR: statement prepare failed ("},
         InjectedFailure{"OCIStmtExecute", 1, "ERROR: statement execute failed (1) ("}),
     PrintInjected);
@@ -540,10 +544,10 @@ TEST_P(QueryFailure, LeavesTheDriverConnectedWithNothingAllocated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, QueryFailure,
-    ::testing::Values(InjectedFailure{"OCIHandleAlloc", 1, "ERROR: unable to allocate statement handle ("},
+    ::testing::Values(InjectedFailure{"OCIHandleAlloc", 1, "ERROR: unable to allocate statement handle (" + kInjected},
                       InjectedFailure{"OCIStmtPrepare", 1, "ERROR: statement prepare failed ("},
                       InjectedFailure{"OCIBindByPos", 1, "ERROR: oracle bind failed: OCI status: -1"},
-                      InjectedFailure{"OCIDescriptorAlloc", 1, "ERROR: OCIDescriptorAlloc() failed: OCI status: -1"},
+                      InjectedFailure{"OCIDescriptorAlloc", 1, "ERROR: OCIDescriptorAlloc() failed: " + kInjected},
                       InjectedFailure{"OCILobCreateTemporary", 1, "ERROR: OCILobCreateTemporary() failed: OCI status"},
                       InjectedFailure{"OCIBindByPos", 2, "ERROR: OCIBindByPos() failed: (OCI status: -1"},
                       InjectedFailure{"OCILobWrite", 1, "ERROR: OCILobWrite() failed (OCI status: -1"},

@@ -122,6 +122,13 @@ TEST_F(DriverHelpers, OciStatusText) {
     char text[sqldrv::kOciErrorTextSize];
     EXPECT_STREQ(sqldrv::_oci_error_text(c.status, c.error, text), c.expected) << "status " << c.status;
   }
+  // A failed allocation records its error in the environment, not in the error handle.
+  void* handle = nullptr;
+  ASSERT_EQ(OCIHandleAlloc(environment, &handle, OCI_HTYPE_ENV, 0, nullptr), OCI_ERROR);
+  char text[sqldrv::kOciErrorTextSize];
+  EXPECT_STREQ(sqldrv::_oci_env_error_text(OCI_ERROR, environment, text),
+               "OCI status: -1; OCI error string: ORA-21560: argument 3 is null, invalid, or out of range");
+  EXPECT_STREQ(sqldrv::_oci_error_text(OCI_ERROR, error, text), "OCI status: -1; OCI error string:");
   OCIHandleFree(error, OCI_HTYPE_ERROR);
   OCIHandleFree(environment, OCI_HTYPE_ENV);
 }
