@@ -2,17 +2,16 @@
 
 #include <rfftw.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "imageprocessing/FftwAllocationHook.h"
+#include "imageprocessing/IdlePool.h"
 #include "zutools/Exception.h"
 #include "zutools/Immortal.h"
 #include "zutools/Mutex.h"
@@ -34,86 +33,13 @@ ClMutex& PlanMutex() {
   return mutex.Get();
 }
 
-// FFTW 2 ends the process when an allocation of its own fails. It allocates
-// through Allocate, which throws ClExBadAlloc instead while the thread is in
-// one of our calls into FFTW (ClInFftw); on any other thread it does what FFTW
-// does without it, or passes on to the hook it found in place. Initial-exec
-// TLS: reading it never allocates, also in a library loaded at run time.
-__attribute__((tls_model("initial-exec"))) thread_local int t_nInFftw = 0;
-// Set while Allocate passes a request on to the hook it found, so that a hook
-// that passes on to ours in turn gets a plain allocation.
-__attribute__((tls_model("initial-exec"))) thread_local bool t_bPassingOn = false;
-// The hook in place when ours was put in front of it (null: FFTW's own way).
-std::atomic<fftw_malloc_type_function> g_pFoundHook{nullptr};
-// Serialises putting the hook in place.
-std::mutex g_HookMutex;
-
-constexpr char kFftwOutOfMemory[] = "fftw_malloc: out of memory\n";
-
-void* Allocate(size_t size) {
-  const fftw_malloc_type_function found = g_pFoundHook.load(std::memory_order_acquire);
-  if (found != nullptr && !t_bPassingOn) {
-    struct StPassingOn {
-      StPassingOn() { t_bPassingOn = true; }
-      ~StPassingOn() { t_bPassingOn = false; }
-    } passingOn;
-    void* block = found(size);
-    // FFTW returns what a hook gives unchecked.
-    if (block != nullptr || t_nInFftw == 0) return block;
-  } else {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block != nullptr) return block;
-    // Message, die hook and exit, as FFTW without a hook.
-    if (t_nInFftw == 0) fftw_die(kFftwOutOfMemory);
-  }
-  throw ClExBadAlloc();
-}
-
-// Puts Allocate in front of whatever hook is in place, also when the host has
-// put its own there since our last call. A host thread reading the hook while
-// it changes gets the old or the new one; for it both allocate alike.
-void PutHookInPlace() {
-  if (__atomic_load_n(&fftw_malloc_hook, __ATOMIC_ACQUIRE) == &Allocate) return;
-  std::lock_guard<std::mutex> lock(g_HookMutex);
-  const fftw_malloc_type_function present = __atomic_load_n(&fftw_malloc_hook, __ATOMIC_ACQUIRE);
-  if (present == &Allocate) return;
-  g_pFoundHook.store(present, std::memory_order_release);
-  __atomic_store_n(&fftw_malloc_hook, &Allocate, __ATOMIC_RELEASE);
-}
-
-// When the library is unloaded FFTW gets back the hook ours was put in front
-// of, so that a host that keeps FFTW loaded never calls into unmapped code.
-struct StHookRestorer {
-  ~StHookRestorer() {
-    std::lock_guard<std::mutex> lock(g_HookMutex);
-    fftw_malloc_type_function ours = &Allocate;
-    __atomic_compare_exchange_n(&fftw_malloc_hook, &ours, g_pFoundHook.load(std::memory_order_acquire), false,
-                                __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
-  }
-} g_HookRestorer;
-
-// Marks the calling thread as inside one of our FFTW calls (planning or
-// executing), so that a failed allocation there throws through FFTW's frames.
-// A plan whose making fails leaves its blocks behind: FFTW may have linked
-// some of them (twiddle tables) into its shared lists.
-class ClInFftw {
- public:
-  ClInFftw() {
-    PutHookInPlace();
-    ++t_nInFftw;
-  }
-  ~ClInFftw() { --t_nInFftw; }
-  ClInFftw(const ClInFftw&) = delete;
-  ClInFftw& operator=(const ClInFftw&) = delete;
-};
-
 // A plan made under the mutex and destroyed under it, also when the
 // transform leaves by an exception.
 class ClPlan {
  public:
   ClPlan(int rows, int columns, fftw_direction direction) : m_Plan(nullptr) {
     ClMutexLock lock(PlanMutex());
-    ClInFftw inFftw;
+    ClFftwCallScope inFftw;
     m_Plan = rfftw2d_create_plan(rows, columns, direction, FFTW_ESTIMATE);
   }
   ~ClPlan() { Destroy(); }
@@ -154,9 +80,6 @@ class ClWork {
 
   ClImage& Spectrum() { return m_Spectrum; }
 
-  // The next idle work set (ClWorkPool).
-  ClWork* m_pNext = nullptr;
-
  private:
   // Forward and inverse of a few window sizes.
   static constexpr size_t kKept = 8;
@@ -170,44 +93,14 @@ class ClWork {
   ClImage m_Spectrum;
 };
 
-// The idle work sets, kept from transform to transform, so that as many exist
-// as transforms have run at once; destroyed when the library is unloaded. No
-// set belongs to a thread: a per-thread object would need a thread-exit
-// registration, whose allocation ends the process when it fails.
-class ClWorkPool {
- public:
-  constexpr ClWorkPool() = default;
-  ~ClWorkPool() {
-    while (ClWork* work = Pop()) delete work;
-  }
-  ClWorkPool(const ClWorkPool&) = delete;
-  ClWorkPool& operator=(const ClWorkPool&) = delete;
-
-  ClWork* Take() {
-    if (ClWork* work = Pop()) return work;
-    ClWork* work = new (std::nothrow) ClWork();
-    if (work == nullptr) throw ClExBadAlloc();
-    return work;
-  }
-  void Give(ClWork* work) noexcept {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    work->m_pNext = m_pIdle;
-    m_pIdle = work;
-  }
-
- private:
-  ClWork* Pop() noexcept {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    ClWork* work = m_pIdle;
-    if (work != nullptr) m_pIdle = work->m_pNext;
-    return work;
-  }
-
-  std::mutex m_Mutex;
-  ClWork* m_pIdle = nullptr;
-};
-
-ClWorkPool g_WorkPool;
+// The idle work sets, kept from transform to transform. At most eight stay
+// idle (a score runs a few transforms per finger side by side); a set given
+// back beyond them is freed, and made again with its plans when a later burst
+// needs it. Freed when the library is unloaded. No set belongs to a thread: a
+// per-thread object would need a thread-exit registration, whose allocation
+// ends the process when it fails.
+constexpr size_t kIdleWorkSetsKept = 8;
+TpIdlePool<ClWork, kIdleWorkSetsKept> g_WorkPool;
 
 // A work set for one transform, given back when the transform ends.
 class ClWorkLease {
@@ -304,7 +197,7 @@ int ClIpFourier2::Forward(const ClImage* in, ClImage* out) {
   // Out of place, FFTW 2 leaves the real input as it is.
   LogStart("real -> complex");
   {
-    ClInFftw inFftw;
+    ClFftwCallScope inFftw;
     rfftwnd_one_real_to_complex(plan, reinterpret_cast<fftw_real*>(in->Data()),
                                 reinterpret_cast<fftw_complex*>(target->Data()));
   }
@@ -341,7 +234,7 @@ int ClIpFourier2::Inverse(const ClImage* in, ClImage* out) {
 
   LogStart("complex -> real");
   {
-    ClInFftw inFftw;
+    ClFftwCallScope inFftw;
     rfftwnd_one_complex_to_real(plan, reinterpret_cast<fftw_complex*>(spectrum.Data()),
                                 reinterpret_cast<fftw_real*>(target->Data()));
   }

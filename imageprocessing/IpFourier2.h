@@ -13,11 +13,12 @@
 // themselves run unlocked, so several threads transform at once, each on
 // its own operator object and images. Plans (a few sizes) and the inverse's
 // work copy of the spectrum are kept in work sets for later calls, each set
-// serving one transform at a time.
+// serving one transform at a time; at most eight sets are kept idle.
 //
 // An allocation of FFTW that fails while it plans or transforms for us
 // throws ClExBadAlloc (-102) instead of ending the process; FFTW's own
-// behaviour stays as it is for every other call into it.
+// behaviour stays as it is for every other call into it (see
+// FftwAllocationHook.h, also for the limits of sharing FFTW with a host).
 
 #include "imageprocessing/Ip1to1Base.h"
 

@@ -89,7 +89,9 @@ void ClImage::Clear() {
 }
 
 int ClImage::LineBytes() const {
-  // Signed 32-bit arithmetic with wrap-around, as on the original target.
+  // Bytes per sample x planes x width, rounded up to a multiple of 4, all
+  // modulo 2^32 and read as a signed 32-bit value: a row of 2 GiB or more
+  // wraps around (negative, or smaller than the row).
   const uint32_t raw =
       static_cast<uint32_t>(BytesPerSample()) * static_cast<uint32_t>(m_nPlanes) * static_cast<uint32_t>(m_nWidth) + 3u;
   return static_cast<int32_t>(raw & ~3u);

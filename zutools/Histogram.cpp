@@ -9,7 +9,8 @@
 
 namespace {
 
-// 32-bit sums wrap as on the original target.
+// a + b as a signed 32-bit sum that wraps around modulo 2^32 (b taken modulo
+// 2^32 first); computed unsigned, so the wrap is defined.
 inline int32_t Add32(int32_t a, int64_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }

@@ -1,10 +1,9 @@
 /*
  * Records shared between an SQL host and a driver plug-in.
  *
- * Records keep the field order of the host interface. Fields that were 32 bits
- * wide on the original 32-bit host are int32_t here when they hold a number and
- * pointers when they hold an address, so every record that holds a pointer
- * grows with it on a 64-bit build.
+ * Records keep the field order of the host interface. Its 32-bit fields are
+ * int32_t here when they hold a number and pointers when they hold an address,
+ * so every record that holds a pointer grows with it on a 64-bit build.
  */
 #ifndef VLM_SQL_DRIVER_H
 #define VLM_SQL_DRIVER_H

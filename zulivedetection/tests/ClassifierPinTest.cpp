@@ -52,38 +52,28 @@ TEST(ClassifierPin, FixedTablesEqualTheHandEnteredTables) {
   }
 }
 
-// Every weight and bias of the three layers, in the compiled-in model and in a
-// constructed classifier, equals the reference's layer tables, which the
-// model's generator writes into the build tree from its fixed seed. The first
-// four weights and the bias of each layer's first unit are fixed values of the
-// model and are checked against literals as well.
-TEST(ClassifierPin, LayerTablesEqualTheGeneratorsTables) {
+// The layer tables of the compiled-in model and of a constructed classifier
+// have 1260, 1260 and 36 entries, and the first four weights and the bias of
+// each layer's first unit are the model's fixed values. The other entries are
+// the generator's: zulivedetection_ClassifierModelGenerated compares the
+// model with the generator's output byte for byte, and the classifier's
+// scores are compared with the reference's, whose tables the generator
+// writes (ScoresEqualTheReference).
+TEST(ClassifierPin, LayerTableSizesAndFixedEntries) {
   ClKT10Classifier classifier;
   ASSERT_EQ(classifier.m_aLayerWeights.GetCount(), 3);
-  const double* model[3] = {Model::kLayer1, Model::kLayer2, Model::kLayer3};
   const int modelSizes[3] = {Model::kLayer1Size, Model::kLayer2Size, Model::kLayer3Size};
-  const double* reference[3] = {FdRef::kClassifierLayer1, FdRef::kClassifierLayer2, FdRef::kClassifierLayer3};
   const int sizes[3] = {1260, 1260, 36};
-  int differences = 0;
-  for (int l = 0; l < 3; ++l) {
-    const TpArrayStatic<double>& layer = classifier.m_aLayerWeights.m_pData[l];
-    ASSERT_EQ(modelSizes[l], sizes[l]) << "layer " << l + 1;
-    ASSERT_EQ(layer.GetCount(), sizes[l]) << "layer " << l + 1;
-    for (int i = 0; i < sizes[l]; ++i) {
-      differences += model[l][i] != reference[l][i] || layer.m_pData[i] != reference[l][i];
-      EXPECT_EQ(model[l][i], reference[l][i]) << "model layer " << l + 1 << " unit " << i / 36 << " entry " << i % 36;
-      EXPECT_EQ(layer.m_pData[i], reference[l][i])
-          << "classifier layer " << l + 1 << " unit " << i / 36 << " entry " << i % 36;
-    }
-  }
-  EXPECT_EQ(differences, 0);
   // Unit 0 of every layer: its first four input weights and its bias.
   const double firsts[3][5] = {{0.1704, -1.4508, 0.05334, 0.63459, -2.07},
                                {-0.41537, -0.99563, 0.48335, 0.6368, 0.90797},
                                {-0.6697, 2.27801, -0.50387, 2.22742, 0.85817}};
   for (int l = 0; l < 3; ++l) {
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(model[l][i], firsts[l][i]) << "layer " << l + 1 << " weight " << i;
-    EXPECT_EQ(model[l][35], firsts[l][4]) << "layer " << l + 1 << " bias";
+    const TpArrayStatic<double>& layer = classifier.m_aLayerWeights.m_pData[l];
+    EXPECT_EQ(modelSizes[l], sizes[l]) << "layer " << l + 1;
+    ASSERT_EQ(layer.GetCount(), sizes[l]) << "layer " << l + 1;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(layer.m_pData[i], firsts[l][i]) << "layer " << l + 1 << " weight " << i;
+    EXPECT_EQ(layer.m_pData[35], firsts[l][4]) << "layer " << l + 1 << " bias";
   }
 }
 

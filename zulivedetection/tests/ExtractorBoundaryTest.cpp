@@ -1,7 +1,16 @@
-// Cases on both sides of every threshold, minimum count and clamp of the
-// feature extractors: each table puts one case at the boundary and one on
-// either side of it, with the expected outcome worked out by hand from the
-// fixture's numbers.
+// Cases at the thresholds, minimum counts and clamps of the feature
+// extractors, with the expected outcome worked out by hand from the fixture's
+// numbers: a case at each boundary and one on either side of it, except at
+// three boundaries that neither a 0/255 mask nor any other input reaches:
+// - The erosion's threshold 254 on the 3 x 3 mean of a mask: a mask holds 0
+//   and 255 only, so the mean is 255 or at most 227 (8 / 9 of 255, rounded).
+//   Every threshold from 228 to 255 gives the same results; the cases pin
+//   that range, not 254.
+// - The gelatine ratio's step of 0: it adds 0 to the falling or the rising
+//   sum alike, so whether 0 counts as a rise never shows in the ratio.
+// - The harmonic bins' rounding half up: every multiplier is an even number
+//   of tenths, so no multiplier x peak ends in .5; the cases pin that .4
+//   rounds down and .6 up, not what .5 does.
 
 #include <gtest/gtest.h>
 
@@ -332,8 +341,9 @@ TEST(ExtractorBoundary, RidgeStatisticsFilterReach) {
   }
 }
 
-// Vertical steps: d = upper - lower > 0 falls, d <= 0 rises; pairs need both
-// pixels in the mask; the last pair is rows 126 and 127.
+// Vertical steps: d = upper - lower > 0 falls, d < 0 rises (d = 0 adds 0
+// to either sum); pairs need both pixels in the mask; the last pair is rows
+// 126 and 127.
 TEST(ExtractorBoundary, GelatineStepSigns) {
   struct StCase {
     const char* name;
@@ -590,14 +600,16 @@ TEST(ExtractorBoundary, SpectrumElementBounds) {
   }
 }
 
-// The profile is smoothed over bins 1 to 62; bins 0 and 63 keep their means.
+// The profile is smoothed over bins 1 to 62 from the unsmoothed means; bins
+// 0 and 63 keep their means. Values that a three-bin mean changes at both
+// ends: 12 at bin 0; 3, 12, 3 at bins 61, 62, 63; 0 elsewhere.
 TEST(ExtractorBoundary, SpectrumSmoothingRange) {
   ClImage spectrum;
   spectrum.Create(ClImage::eDouble64, 129, 256, 2, 0, 0);
   spectrum.Fill(0.0);
-  // Every element of radius bin k (of sector 0: rows 0..24) gets magnitude
-  // f(k): 12 for bin 0, 3, 6, 9 for bins 61, 62, 63, else 0.
-  auto f = [](int k) { return k == 0 ? 12.0 : k >= 61 ? 3.0 * (k - 60) : 0.0; };
+  // Every element of radius bin k of sector 0 (all within rows 0..24) gets
+  // magnitude f(k); so do the other elements of those rows.
+  auto f = [](int k) { return k == 0 ? 12.0 : k == 62 ? 12.0 : k == 61 || k == 63 ? 3.0 : 0.0; };
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 129; ++column) {
       const int r2 = row * row + column * column;
@@ -608,13 +620,21 @@ TEST(ExtractorBoundary, SpectrumSmoothingRange) {
   }
   ClPrAnalyseRidgeSpectrum::ClProfile profile;
   ClPrAnalyseRidgeSpectrum::Profile(spectrum, profile);
-  EXPECT_EQ(profile[0][0], 12.0);
-  EXPECT_EQ(profile[0][1], 4.0);
-  EXPECT_EQ(profile[0][2], 0.0);
-  EXPECT_EQ(profile[0][60], 1.0);
-  EXPECT_EQ(profile[0][61], 3.0);
-  EXPECT_EQ(profile[0][62], 6.0);
-  EXPECT_EQ(profile[0][63], 9.0);
+  // Sector 1 holds nothing in bin 0, so a smoothing that reached bin 63 would
+  // give (12 + 3 + 0) / 3 = 5 there; one that stopped at 61 would leave 12 at
+  // bin 62; one that started at bin 0 or 2 would change bin 0 or leave 0 at 1.
+  const struct {
+    int bin;
+    double value;
+  } expected[] = {
+      {0, 12.0},                        // kept
+      {1, 4.0},                         // (12 + 0 + 0) / 3
+      {2, 0.0},  {59, 0.0}, {60, 1.0},  // (0 + 0 + 3) / 3
+      {61, 5.0},                        // (0 + 3 + 12) / 3
+      {62, 6.0},                        // (3 + 12 + 3) / 3
+      {63, 3.0},                        // kept
+  };
+  for (const auto& e : expected) EXPECT_EQ(profile[0][e.bin], e.value) << "bin " << e.bin;
 }
 
 // Peaks: the first maximum of bins 7 to 19; sectors by falling peak value,
@@ -663,7 +683,8 @@ TEST(ExtractorBoundary, SpectrumPeakRangeAndOrder) {
   for (double v : values) EXPECT_DOUBLE_EQ(v, 1.0);
 }
 
-// Harmonic bins: multiplier x peak rounded half up, at most 63.
+// Harmonic bins: multiplier x peak rounded to the nearest bin (no product
+// ends in .5), at most 63.
 TEST(ExtractorBoundary, SpectrumHarmonicBins) {
   const struct {
     int peak;
@@ -762,7 +783,7 @@ TEST(ExtractorBoundary, FingerMeanSpreadReachAndZeroSpread) {
 
 // One 3 x 3 erosion step keeps a mask pixel only with its whole neighbourhood
 // (the 3 x 3 mean 255 reaches 254); one missing neighbour (mean 8 / 9 of 255,
-// about 227) removes it. Both the inner pixels of the high-pass ratio and the
+// 227) removes it. No mask gives a mean between 227 and 255. Both the inner pixels of the high-pass ratio and the
 // first peeling step of the rings.
 TEST(ExtractorBoundary, ErosionNeedsTheWholeNeighbourhood) {
   std::vector<std::pair<int, int>> block;

@@ -1,6 +1,8 @@
 // Worked cases of the reference of the last five extractors (envelope
 // profile, ridge spectrum, ridge edge ring, high-pass ratio, finger
-// mean-spread): tiny hand-made samples whose values are reasoned by hand.
+// mean-spread): tiny hand-made samples whose values are reasoned by hand, and
+// the correction of each one's first value against coefficients worked by
+// hand from its weight rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -490,9 +492,13 @@ TEST(RefFingerMeanSpread, WindowIsCutAtTheCorner) {
 }
 
 // ---------------------------------------------------------------------------
-// Corrected values: row 0 goes through the extractor's own weights of mode 1
-// or of the other modes (row 0 entered here by hand). The correction itself is
-// worked by hand in FingerReferenceTest.
+// Corrected values of row 0 against worked values. With the statistics
+// s = (0.3, 0.15, 0.6, 0.2, 0.45, 0.25, 0.4), a raw value x > 0 and the weight
+// rows P and Q, the correction is ln(x * cP) * cQ, where cP = sum of P_j / s_j
+// and cQ = sum of Q_k / s_k; both are worked by hand below from the
+// extractor's row 0 for mode 1 and for every other mode. This pins the row
+// each mode chooses and the reference's correction of it; x is the
+// reference's own raw value, whose worked cases are above.
 
 FingerData WithStatistics(FingerData d) {
   d.statistics = {0.3, 0.15, 0.6, 0.2, 0.45, 0.25, 0.4};
@@ -503,10 +509,8 @@ struct CorrectionCase {
   const char* name;
   FdRef::ExtractorValues (*extractor)(const FingerData&, int);
   size_t count;
-  double p5[7];
-  double q5[7];
-  double p1[7];
-  double q1[7];
+  double cP5, cQ5;  // every mode other than 1
+  double cP1, cQ1;  // mode 1
 };
 
 void ExpectCorrectedRowZero(const CorrectionCase& c, const FingerData& d) {
@@ -514,48 +518,62 @@ void ExpectCorrectedRowZero(const CorrectionCase& c, const FingerData& d) {
     const FdRef::ExtractorValues v = c.extractor(d, mode);
     ASSERT_EQ(c.count, v.raw.size()) << c.name;
     ASSERT_EQ(c.count, v.corrected.size()) << c.name;
+    ASSERT_GT(v.raw[0], 0.0) << c.name << " mode " << mode;
     const bool one = mode == 1;
-    const double expected = FdRef::Correct({v.raw[0]}, d, one ? c.p1 : c.p5, one ? c.q1 : c.q5)[0];
-    EXPECT_EQ(expected, v.corrected[0]) << c.name << " mode " << mode;
+    const double expected = std::log(v.raw[0] * (one ? c.cP1 : c.cP5)) * (one ? c.cQ1 : c.cQ5);
+    EXPECT_NEAR(expected, v.corrected[0], 1e-13 * std::fabs(expected)) << c.name << " mode " << mode;
   }
 }
 
 TEST(RefExtractors2Corrected, RowZeroUsesTheExtractorsWeights) {
-  const CorrectionCase ostrel = {"envelope profile",
-                                 FdRef::RefOstrelProfileValues,
-                                 11,
-                                 {0, 0, 0.919, 0.019, 0, 0, 0.062},
-                                 {0, 0, 0.039, 0, 0.961, 0, 0},
-                                 {0.27, 0.006, 0.226, 0.006, 0.249, 0.021, 0.221},
-                                 {0.29, 0.021, 0.237, 0, 0.273, 0, 0.179}};
-  const CorrectionCase spectrum = {"ridge spectrum",
-                                   FdRef::RefAnalyseRidgeSpectrum,
-                                   8,
-                                   {0, 0.002, 0, 0.013, 0.985, 0, 0},
-                                   {0, 0, 0.084, 0, 0.916, 0, 0},
-                                   {0, 0, 0, 0, 1, 0, 0},
-                                   {0.502, 0.009, 0.134, 0, 0.346, 0, 0.008}};
-  const CorrectionCase rings = {"ridge edge ring",
-                                FdRef::RefCheckRidgeEdges,
-                                3,
-                                {0.533, 0, 0.133, 0, 0.334, 0, 0},
-                                {0, 0, 0.829, 0, 0, 0.171, 0},
-                                {0.287, 0, 0.232, 0, 0.262, 0, 0.219},
-                                {0, 0, 0, 0.325, 0, 0, 0.675}};
-  const CorrectionCase hipass = {"high-pass ratio",
-                                 FdRef::RefCheckHipass,
-                                 2,
-                                 {0.397, 0.026, 0.224, 0, 0.353, 0, 0},
-                                 {0.168, 0, 0, 0, 0.832, 0, 0},
-                                 {0.287, 0, 0.232, 0, 0.262, 0, 0.219},
-                                 {0.985, 0.015, 0, 0, 0, 0, 0}};
-  const CorrectionCase spread = {"mean spread",
-                                 FdRef::RefFingerMinMaxMean,
-                                 1,
-                                 {0, 0.099, 0, 0, 0, 0.901, 0},
-                                 {0, 0, 0.35, 0, 0.65, 0, 0},
-                                 {0, 0.389, 0, 0, 0, 0, 0.611},
-                                 {0.418, 0, 0, 0, 0.582, 0, 0}};
+  const CorrectionCase ostrel = {"envelope profile", FdRef::RefOstrelProfileValues, 11,
+                                 // 0.919 / 0.6 + 0.019 / 0.2 + 0.062 / 0.4 = 1069 / 600
+                                 1069.0 / 600,
+                                 // 0.039 / 0.6 + 0.961 / 0.45 = 3961 / 1800
+                                 3961.0 / 1800,
+                                 // 0.27 / 0.3 + 0.006 / 0.15 + 0.226 / 0.6 + 0.006 / 0.2
+                                 // + 0.249 / 0.45 + 0.021 / 0.25 + 0.221 / 0.4 = 2.5365
+                                 2.5365,
+                                 // 0.29 / 0.3 + 0.021 / 0.15 + 0.237 / 0.6 + 0.273 / 0.45
+                                 // + 0.179 / 0.4 = 3067 / 1200
+                                 3067.0 / 1200};
+  const CorrectionCase spectrum = {"ridge spectrum", FdRef::RefAnalyseRidgeSpectrum, 8,
+                                   // 0.002 / 0.15 + 0.013 / 0.2 + 0.985 / 0.45 = 4081 / 1800
+                                   4081.0 / 1800,
+                                   // 0.084 / 0.6 + 0.916 / 0.45 = 979 / 450
+                                   979.0 / 450,
+                                   // 1 / 0.45
+                                   20.0 / 9,
+                                   // 0.502 / 0.3 + 0.009 / 0.15 + 0.134 / 0.6 + 0.346 / 0.45
+                                   // + 0.008 / 0.4 = 2471 / 900
+                                   2471.0 / 900};
+  const CorrectionCase rings = {"ridge edge ring", FdRef::RefCheckRidgeEdges, 3,
+                                // 0.533 / 0.3 + 0.133 / 0.6 + 0.334 / 0.45 = 4933 / 1800
+                                4933.0 / 1800,
+                                // 0.829 / 0.6 + 0.171 / 0.25 = 6197 / 3000
+                                6197.0 / 3000,
+                                // 0.287 / 0.3 + 0.232 / 0.6 + 0.262 / 0.45 + 0.219 / 0.4 = 8903 / 3600
+                                8903.0 / 3600,
+                                // 0.325 / 0.2 + 0.675 / 0.4 = 53 / 16
+                                53.0 / 16};
+  const CorrectionCase hipass = {"high-pass ratio", FdRef::RefCheckHipass, 2,
+                                 // 0.397 / 0.3 + 0.026 / 0.15 + 0.224 / 0.6 + 0.353 / 0.45 = 2389 / 900
+                                 2389.0 / 900,
+                                 // 0.168 / 0.3 + 0.832 / 0.45 = 542 / 225
+                                 542.0 / 225,
+                                 // 0.287 / 0.3 + 0.232 / 0.6 + 0.262 / 0.45 + 0.219 / 0.4 = 8903 / 3600
+                                 8903.0 / 3600,
+                                 // 0.985 / 0.3 + 0.015 / 0.15 = 203 / 60
+                                 203.0 / 60};
+  const CorrectionCase spread = {"mean spread", FdRef::RefFingerMinMaxMean, 1,
+                                 // 0.099 / 0.15 + 0.901 / 0.25 = 4.264
+                                 4.264,
+                                 // 0.35 / 0.6 + 0.65 / 0.45 = 73 / 36
+                                 73.0 / 36,
+                                 // 0.389 / 0.15 + 0.611 / 0.4 = 989 / 240
+                                 989.0 / 240,
+                                 // 0.418 / 0.3 + 0.582 / 0.45 = 403 / 150
+                                 403.0 / 150};
 
   FingerData d = WithStatistics(MakeSample());
   for (int y = 0; y < 128; ++y) {
