@@ -74,10 +74,15 @@ TEST(Unload, FortyCyclesKeepTheMemoryFlat) {
   int64_t late = INT64_MAX;
   for (int cycle = 0; cycle < 40; ++cycle) {
     ASSERT_NO_FATAL_FAILURE(CycleGivesTheHandleSpaceBack(scan));
+    const bool isEarly = cycle >= 5 && cycle < 10;
+    const bool isLate = cycle >= 35;
+    // Measured only where it counts: measuring hands free heap memory back,
+    // which the next cycle must fault in again.
+    if (!isEarly && !isLate) continue;
     const int64_t used = MemoryInUse();
     ASSERT_GT(used, 0);
-    if (cycle >= 5 && cycle < 10) early = std::min(early, used);
-    if (cycle >= 35) late = std::min(late, used);
+    if (isEarly) early = std::min(early, used);
+    if (isLate) late = std::min(late, used);
   }
   // A cycle that kept the band-pass table alone would add 18 MB over 30 cycles.
   EXPECT_LT(late - early, 4 << 20) << early << " bytes after cycles 5 to 9, " << late << " after cycles 35 to 39";
