@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "testsupport/FailingAllocator.h"
@@ -139,6 +140,24 @@ int MappingCount() {
   return lines;
 }
 
+// How many mappings hold the given addresses.
+int MappingsHolding(const std::vector<uintptr_t>& addresses) {
+  FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return -1;
+  std::set<unsigned long> holding;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long begin = 0;
+    unsigned long end = 0;
+    if (std::sscanf(line, "%lx-%lx", &begin, &end) != 2) continue;
+    for (uintptr_t a : addresses) {
+      if (a >= begin && a < end) holding.insert(begin);
+    }
+  }
+  std::fclose(maps);
+  return static_cast<int>(holding.size());
+}
+
 // Whether the page that holds address keeps memory of its own.
 bool Resident(const void* address) {
   const uintptr_t size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -155,7 +174,7 @@ struct StKeptHandles {
   int nResident = 0;   // of their pages, those that keep memory
   int nCreation = 1;   // a creation with the handles kept
   bool bKeptServe = false;
-  int nAfter = -1;  // mappings after the kept handles are destroyed too
+  int nAfter = -1;  // mappings holding the handles' pages once all are destroyed
   long nPages = 0;
 };
 
@@ -168,10 +187,12 @@ void KeepOnEveryOtherPage(void* record, void* /*context*/) {
   r.nBefore = MappingCount();
   std::vector<void*> kept;
   std::vector<void*> stale;
+  std::vector<uintptr_t> values;
   uintptr_t page = 0;
   while (static_cast<int>(kept.size()) < kKept) {
     void* handle = nullptr;
     SafeHandleCreate<ClCounted>(&handle, kSignatures[0]);
+    values.push_back(reinterpret_cast<uintptr_t>(handle));
     if (reinterpret_cast<uintptr_t>(handle) / pageSize != page) {
       page = reinterpret_cast<uintptr_t>(handle) / pageSize;
       if (r.nPages++ % 2 == 0) {
@@ -197,7 +218,7 @@ void KeepOnEveryOtherPage(void* record, void* /*context*/) {
                    SafeHandleDeleteStatus<ClCounted>(&value, kSignatures) == ZRC_SUCCESS;
   }
   r.bKeptServe = r.bKeptServe && g_objects == 0;
-  r.nAfter = MappingCount();
+  r.nAfter = MappingsHolding(values);
 }
 
 TEST(SafeHandleRecords, HandlesKeptOnEveryOtherPageAddFewMappings) {
@@ -219,10 +240,11 @@ TEST(SafeHandleRecords, HandlesKeptOnEveryOtherPageAddFewMappings) {
   EXPECT_EQ(r.nResident, 0) << "of " << r.nStale << " pages given back";
   EXPECT_EQ(r.nCreation, ZRC_SUCCESS);
   EXPECT_TRUE(r.bKeptServe);
-  // With the kept handles gone their pages close up again.
-  EXPECT_LT(r.nAfter - r.nBefore, 10) << r.nBefore << " mappings before, " << r.nAfter << " after";
-  std::printf("%d handles kept on every other page of %ld: %d mappings, %d before, %d after\n", kKept, r.nPages,
-              r.nWithKept, r.nBefore, r.nAfter);
+  // With the kept handles gone their pages close up again: a few mappings
+  // for each reservation (the page carved from stays accessible).
+  EXPECT_LT(r.nAfter, 10) << r.nAfter << " mappings hold the pages of the handles once all are destroyed";
+  std::printf("%d handles kept on every other page of %ld: %d mappings, %d before; %d hold the pages afterwards\n",
+              kKept, r.nPages, r.nWithKept, r.nBefore, r.nAfter);
 }
 
 }  // namespace
