@@ -36,6 +36,10 @@ constexpr StStride kQuilletWrites{4, 9};
 constexpr StStride kOciAttach{1, 1};
 // A Pressling run: 70 to 105 allocations from main on, a program start a point.
 constexpr StStride kPressling{5, 17};
+// FD_KT10Initialize: 1 to 5 operator new (11 C) allocations, some 20 ms a point.
+constexpr StStride kInitialize{1, 1};
+// Destroying the last handle: some 10 C allocations, 15 ms a point.
+constexpr StStride kDestroy{1, 1};
 }  // namespace Strides
 
 // VLM_OOM_STRIDE when set to a positive number, else the stride for this build.

@@ -17,16 +17,26 @@ int InitializeLibrary() noexcept {
   } catch (...) {
     return StatusOfCurrentException();
   }
+  int status = ZRC_SUCCESS;
   try {
     // Self-check of the signature: a size query, which ends with -21.
     uint32_t size = 0;
     ClFakeDetectionKT10::GetVersion(nullptr, &size);
   } catch (const ClException& e) {
-    if (e.GetCode() != ZRC_ERROR_TEMPLATE_SIZE) return e.GetCode();
+    if (e.GetCode() != ZRC_ERROR_TEMPLATE_SIZE) status = e.GetCode();
   } catch (...) {
-    return StatusOfCurrentException();
+    status = StatusOfCurrentException();
   }
-  return ZRC_SUCCESS;
+  if (status != ZRC_SUCCESS) {
+    // A failed initialisation is not counted: the count taken above goes back
+    // (with the object when it was the first).
+    try {
+      ClFakeDetectionKT10::Release();
+    } catch (...) {
+      // Only a host that uninitialises concurrently takes it back first.
+    }
+  }
+  return status;
 }
 
 int UninitializeLibrary() noexcept {

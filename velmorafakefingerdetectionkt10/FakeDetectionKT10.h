@@ -16,7 +16,8 @@ class ClFakeDetectionKT10 : public TpSDKBase<ClFakeDetectionKT10, ClLogging> {
 };
 
 // The work of FD_KT10Initialize: one initialisation counted, then the
-// signature checked. 0 or the failure's code; never throws.
+// signature checked. 0, or the failure's code with the count as it was
+// before; never throws.
 int InitializeLibrary() noexcept;
 // The work of FD_KT10Uninitialize: 0, or -2 when not initialised.
 int UninitializeLibrary() noexcept;

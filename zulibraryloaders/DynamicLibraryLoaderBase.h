@@ -54,7 +54,9 @@ class TpDynamicLibraryLoaderBase {
   }
 
   // Drops this object's reference (once); the last one clears the filled
-  // variables and unloads the library (-204 when the system refuses).
+  // variables and unloads the library (-204 when the system refuses). A module
+  // whose unload failed is given up all the same, never unloaded twice: the
+  // next first reference loads the library afresh.
   void Release() {
     ClMutexLock lock(BindingMutex());
     if (!m_bHolds) return;
@@ -65,7 +67,12 @@ class TpDynamicLibraryLoaderBase {
     for (int i = 0; i < filled.GetCount(); ++i) filled.m_pData[i]->store(nullptr, std::memory_order_release);
     // Emptied with its storage: nothing of the binding outlives an unload.
     filled.Resize(0);
-    Loader().UnloadLocked();
+    try {
+      Loader().UnloadLocked();
+    } catch (...) {
+      Loader().AbandonLocked();
+      throw;
+    }
   }
 
   // For tests and diagnostics.

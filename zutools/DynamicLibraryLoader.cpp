@@ -51,6 +51,12 @@ void ClDynamicLibrary::Unload() {
   m_pFileName = nullptr;
 }
 
+void ClDynamicLibrary::Abandon() noexcept {
+  m_hModule = nullptr;
+  delete[] m_pFileName;
+  m_pFileName = nullptr;
+}
+
 void ClDynamicLibrary::GetProcedure(void** out, const char* name) {
   *out = Vlm::sys::GetProcAddress(m_hModule, name);
   if (*out == nullptr) throw ClExDynamicLibraryLoadFail(name, ZRC_ERROR_UNKNOWN_PARAMETER, kSourceFile, kLineProcedure);
@@ -98,4 +104,10 @@ void ClDynamicLibraryLoader::UnloadLocked() {
   ClMutexLock lock(m_mutex);
   Unload();
   if (m_hModule == nullptr) m_szPath[0] = '\0';
+}
+
+void ClDynamicLibraryLoader::AbandonLocked() noexcept {
+  ClMutexLock lock(m_mutex);
+  Abandon();
+  m_szPath[0] = '\0';
 }

@@ -21,6 +21,11 @@ class ClDynamicLibrary {
   // Nothing held: returns. -204 with the remembered name when the module cannot
   // be freed; the module and the name are then kept.
   void Unload();
+  // Forgets the module without unloading it. After a failed Unload the
+  // system's state of the module is unknown (glibc's dlclose may fail after it
+  // has begun to take the module down), and unloading it again is undefined:
+  // an owner that gives it up calls this instead.
+  void Abandon() noexcept;
   // Stores the address (null when missing) and throws -206 with the symbol
   // name when it is missing.
   void GetProcedure(void** out, const char* name);
@@ -52,6 +57,8 @@ class ClDynamicLibraryLoader : public ClDynamicLibrary {
   void LoadFromSearchPath(const char* searchPath, const char* fileName);
   // Unloads under the lock; the remembered path is cleared once nothing is held.
   void UnloadLocked();
+  // Abandon under the lock; the remembered path is cleared.
+  void AbandonLocked() noexcept;
 
   // Empty when nothing is loaded.
   const char* GetPath() const { return m_szPath; }

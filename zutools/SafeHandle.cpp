@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <new>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,6 +23,9 @@ constexpr uintptr_t kRecordSize = sizeof(ClSafeHandleRecord);
 // to one page.
 constexpr size_t kFirstReservation = size_t{2} << 20;
 constexpr size_t kLargestReservation = size_t{64} << 30;
+// Runs of accessible pages that splitting may make; each costs the process up
+// to two memory mappings, of which the system allows only so many.
+constexpr size_t kMostOpenRuns = 64;
 
 struct ClRange {
   uintptr_t begin;
@@ -29,23 +35,30 @@ struct ClRange {
 // Records are carved in address order, one after the other, from address
 // space reserved without access; a page is made writable when carving reaches
 // it. Once no record on a page is live and none will be carved from it any
-// more, the page goes back to the system and is made inaccessible again. No
-// reserved range is given back while records may still be in use, so no
-// address is handed out twice and a value kept after its handle was destroyed
-// is never the address of a newer record. Only live records are read: a
-// handle is looked up in the set of live records first.
+// more, the page's memory goes back to the system. No reserved range is given
+// back while records may still be in use, so no address is handed out twice
+// and a value kept after its handle was destroyed is never the address of a
+// newer record. Only live records are read: a handle is looked up in the set
+// of live records first.
+//
+// A page given back is also made inaccessible where that does not split the
+// memory mapping around it, or splits it while there are fewer than
+// kMostOpenRuns runs of accessible pages: with handles kept on every other
+// page, protecting each page between them would cost two mappings per handle
+// until the system's limit on mappings made every mmap of the process fail.
 //
 // Built in static storage on first use and never destroyed: usable whatever
 // the order in which statics are built, also from an application's destructor
 // that runs after this library's statics are gone.
 struct ClRegistry {
   std::mutex mutex;
-  std::set<const void*> records;  // the live records
-  std::vector<ClRange> ranges;    // every reservation
-  uintptr_t next = 0;             // the next record to carve
-  uintptr_t pageEnd = 0;          // end of the page carved from (0: none yet)
-  uintptr_t fresh = 0;            // the first page of the latest range never used
-  uintptr_t rangeEnd = 0;         // end of the latest range
+  std::set<const void*> records;        // the live records
+  std::vector<ClRange> ranges;          // every reservation
+  std::map<uintptr_t, uintptr_t> open;  // accessible pages: begin -> end of each run
+  uintptr_t next = 0;                   // the next record to carve
+  uintptr_t pageEnd = 0;                // end of the page carved from (0: none yet)
+  uintptr_t fresh = 0;                  // the first page of the latest range never used
+  uintptr_t rangeEnd = 0;               // end of the latest range
   size_t reservation = kFirstReservation;
 };
 
@@ -70,11 +83,70 @@ bool HasLiveRecord(const ClRegistry& registry, uintptr_t begin) {
   return it != registry.records.end() && reinterpret_cast<uintptr_t>(*it) < begin + PageSize();
 }
 
-// Returns the page's memory to the system and makes it inaccessible; it stays
-// reserved. A failure of either call leaves a page that is never read again.
-void ReleasePage(uintptr_t begin) {
+using Runs = std::map<uintptr_t, uintptr_t>;
+
+// The run of accessible pages that holds page, or open.end().
+Runs::iterator RunOf(ClRegistry& registry, uintptr_t page) {
+  auto run = registry.open.upper_bound(page);
+  if (run == registry.open.begin()) return registry.open.end();
+  --run;
+  return page < run->second ? run : registry.open.end();
+}
+
+// Whether the page at begin is accessible, holds no live record and is not
+// the page carved from.
+bool IsIdleAndOpen(ClRegistry& registry, uintptr_t begin) {
+  return begin + PageSize() != registry.pageEnd && !HasLiveRecord(registry, begin) &&
+         RunOf(registry, begin) != registry.open.end();
+}
+
+// Makes the idle page at begin inaccessible when it lies at an end of its
+// run, or inside one while fewer than kMostOpenRuns runs exist. A failure
+// leaves the page accessible; it is never read again all the same.
+bool Close(ClRegistry& registry, uintptr_t begin) {
+  const uintptr_t end = begin + PageSize();
+  Runs::iterator run = RunOf(registry, begin);
+  if (run == registry.open.end()) return false;
+  if (run->first != begin && run->second != end) {
+    if (registry.open.size() >= kMostOpenRuns) return false;
+    Runs::iterator upper;
+    try {
+      upper = registry.open.emplace_hint(std::next(run), end, run->second);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (mprotect(Address(begin), PageSize(), PROT_NONE) != 0) {
+      registry.open.erase(upper);
+      return false;
+    }
+    run->second = begin;
+    return true;
+  }
+  if (mprotect(Address(begin), PageSize(), PROT_NONE) != 0) return false;
+  if (run->first == begin && run->second == end) {
+    registry.open.erase(run);
+  } else if (run->first == begin) {
+    // The run now begins one page later; its node is moved, not allocated.
+    auto node = registry.open.extract(run);
+    node.key() = end;
+    registry.open.insert(std::move(node));
+  } else {
+    run->second = begin;
+  }
+  return true;
+}
+
+// Returns the memory of the idle page at begin to the system and closes it,
+// then the idle pages next to it that it kept open; all stay reserved.
+void ReleasePage(ClRegistry& registry, uintptr_t begin) {
   madvise(Address(begin), PageSize(), MADV_DONTNEED);
-  mprotect(Address(begin), PageSize(), PROT_NONE);
+  if (!Close(registry, begin)) return;
+  for (uintptr_t below = begin - PageSize(); IsIdleAndOpen(registry, below) && Close(registry, below);
+       below -= PageSize()) {
+  }
+  for (uintptr_t above = begin + PageSize(); IsIdleAndOpen(registry, above) && Close(registry, above);
+       above += PageSize()) {
+  }
 }
 
 // Reserves a new range as the latest one. std::bad_alloc when no address
@@ -102,12 +174,20 @@ void MakeRoom(ClRegistry& registry) {
   if (registry.pageEnd != 0 && registry.next + kRecordSize <= registry.pageEnd) return;
   if (registry.fresh == registry.rangeEnd) Reserve(registry);
   const uintptr_t page = registry.fresh;
-  if (mprotect(Address(page), PageSize(), PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+  // The page joins the run of the page before it, or starts one.
+  Runs::iterator run = RunOf(registry, page - PageSize());
+  const bool joins = run != registry.open.end() && run->second == page;
+  if (!joins) run = registry.open.emplace(page, page).first;
+  if (mprotect(Address(page), PageSize(), PROT_READ | PROT_WRITE) != 0) {
+    if (!joins) registry.open.erase(run);
+    throw std::bad_alloc();
+  }
+  run->second = page + PageSize();
   const uintptr_t full = registry.pageEnd;
   registry.next = page;
   registry.pageEnd = page + PageSize();
   registry.fresh = registry.pageEnd;
-  if (full != 0 && !HasLiveRecord(registry, full - PageSize())) ReleasePage(full - PageSize());
+  if (full != 0 && !HasLiveRecord(registry, full - PageSize())) ReleasePage(registry, full - PageSize());
 }
 
 // Gives the reserved ranges back when the library is unloaded (or the process
@@ -121,6 +201,7 @@ struct ClRangeRelease {
       std::lock_guard<std::mutex> lock(registry.mutex);
       if (!registry.records.empty()) return;
       ranges.swap(registry.ranges);
+      registry.open.clear();
       registry.next = 0;
       registry.pageEnd = 0;
       registry.fresh = 0;
@@ -174,7 +255,7 @@ void FreeRecord(ClSafeHandleRecord* record) noexcept {
   std::memset(static_cast<void*>(record), 0, sizeof *record);
   const uintptr_t page = reinterpret_cast<uintptr_t>(record) & ~(PageSize() - 1);
   // The page carved from stays until carving moves on.
-  if (page + PageSize() != registry.pageEnd && !HasLiveRecord(registry, page)) ReleasePage(page);
+  if (page + PageSize() != registry.pageEnd && !HasLiveRecord(registry, page)) ReleasePage(registry, page);
 }
 
 void* GetObject(void* handle, const char* const* signatures) {

@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "synthetic/SyntheticFingerprint.h"
-#include "velmorafakefingerdetectionkt10/tests/DetectionApi.h"
-#include "zutools/StatusCodes.h"
+#include "velmorafakefingerdetectionkt10/tests/HostCycle.h"
 
 namespace {
 
@@ -26,20 +24,7 @@ void* HostAllocate(size_t size) {
 // Loads the library, scores a one-finger scan (the ridge spectrum runs a
 // transform) and unloads it again.
 void ScoreOnceAndUnload() {
-  VlmSynthetic::StOptions options;
-  options.nFingers = 1;
-  const std::vector<unsigned char> scan = VlmSynthetic::Generate(options).aPixels;
-  StDetectionApi api = LoadDetectionApi(FD_KT10_LIBRARY);
-  ASSERT_EQ(api.Initialize(nullptr), ZRC_SUCCESS);
-  void* handle = nullptr;
-  ASSERT_EQ(api.CreateHandle(&handle), ZRC_SUCCESS);
-  double score = -99.0;
-  EXPECT_EQ(api.GetScore(handle, 1600, 1600, scan.data(), scan.data(), &score), ZRC_SUCCESS);
-  EXPECT_GT(score, 0.0);
-  EXPECT_EQ(api.DestroyHandle(&handle), ZRC_SUCCESS);
-  EXPECT_EQ(api.Uninitialize(), ZRC_SUCCESS);
-  ASSERT_EQ(dlclose(api.library), 0);
-  ASSERT_EQ(dlopen(FD_KT10_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still mapped after dlclose";
+  LoadScoreUnload(FD_KT10_LIBRARY, OneFingerScan());
 }
 
 // After the unload FFTW's hook is the one it had, or lies in code that is still

@@ -1,6 +1,17 @@
 #pragma once
 // The memory a test program holds: in a sanitizer build the heap in use (its
-// resident set moves with the sanitizer's own caches), else the resident set.
+// resident set moves with the sanitizer's own caches); else the anonymous
+// memory of the process (resident or swapped out) after free heap memory has
+// been handed back to the system.
+//
+// The whole resident set is no measure of what a program keeps: glibc keeps
+// freed heap memory resident (after the first large block is freed, blocks
+// of up to 32 MB come from the heap, and twice that may stay free at its top
+// untrimmed), and how much of it stays depends on the order in which the
+// score's threads free their blocks, which load on the machine changes (one
+// run of forty host cycles grew by 4.8 MB so); and the pages of mapped files
+// come and go with the page cache.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,12 +28,17 @@ inline int64_t MemoryInUse() {
 #if VLM_ADDRESS_SANITIZER
   return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
-  long pages = 0;
-  long resident = 0;
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return -1;
-  const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
-  std::fclose(statm);
-  return read == 2 ? static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
+  malloc_trim(0);
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  long anonymous = -1;
+  long swapped = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    std::sscanf(line, "RssAnon: %ld kB", &anonymous);
+    std::sscanf(line, "VmSwap: %ld kB", &swapped);
+  }
+  std::fclose(status);
+  return anonymous < 0 ? -1 : static_cast<int64_t>(anonymous + swapped) * 1024;
 #endif
 }

@@ -12,9 +12,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "synthetic/SyntheticFingerprint.h"
 #include "testsupport/SanitizerBuild.h"
-#include "velmorafakefingerdetectionkt10/tests/DetectionApi.h"
+#include "velmorafakefingerdetectionkt10/tests/HostCycle.h"
 #include "velmorafakefingerdetectionkt10/tests/MemoryInUse.h"
 #include "zutools/StatusCodes.h"
 
@@ -51,30 +50,15 @@ bool IsMapped(const void* address) {
   return msync(begin, page, MS_ASYNC) == 0 || errno != ENOMEM;
 }
 
-// One host cycle: load, initialise, create a handle, score, destroy,
-// uninitialise, unload. The address space that held the handle is given back
-// with the library.
-void LoadScoreUnload(const std::vector<unsigned char>& scan) {
-  StDetectionApi api = LoadDetectionApi(FD_KT10_LIBRARY);
-  ASSERT_EQ(api.Initialize(nullptr), ZRC_SUCCESS);
-  void* handle = nullptr;
-  ASSERT_EQ(api.CreateHandle(&handle), ZRC_SUCCESS);
-  double score = -99.0;
-  EXPECT_EQ(api.GetScore(handle, 1600, 1600, scan.data(), scan.data(), &score), ZRC_SUCCESS);
-  EXPECT_GT(score, 0.0);
-  void* const value = handle;
-  EXPECT_EQ(api.DestroyHandle(&handle), ZRC_SUCCESS);
-  EXPECT_EQ(api.Uninitialize(), ZRC_SUCCESS);
-  EXPECT_TRUE(IsMapped(value));
-  ASSERT_EQ(dlclose(api.library), 0);
-  ASSERT_EQ(dlopen(FD_KT10_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still mapped after dlclose";
+// One host cycle (HostCycle.h). The address space that held the handle is
+// given back with the library.
+void CycleGivesTheHandleSpaceBack(const std::vector<unsigned char>& scan) {
+  void* value = nullptr;
+  ASSERT_NO_FATAL_FAILURE(LoadScoreUnload(FD_KT10_LIBRARY, scan, [&](void* handle) {
+    value = handle;
+    EXPECT_TRUE(IsMapped(handle));
+  }));
   EXPECT_FALSE(IsMapped(value)) << "the handle's address space is kept after dlclose";
-}
-
-std::vector<unsigned char> OneFingerScan() {
-  VlmSynthetic::StOptions options;
-  options.nFingers = 1;
-  return VlmSynthetic::Generate(options).aPixels;
 }
 
 TEST(Unload, FortyCyclesKeepTheMemoryFlat) {
@@ -89,11 +73,16 @@ TEST(Unload, FortyCyclesKeepTheMemoryFlat) {
   int64_t early = INT64_MAX;
   int64_t late = INT64_MAX;
   for (int cycle = 0; cycle < 40; ++cycle) {
-    ASSERT_NO_FATAL_FAILURE(LoadScoreUnload(scan));
+    ASSERT_NO_FATAL_FAILURE(CycleGivesTheHandleSpaceBack(scan));
+    const bool isEarly = cycle >= 5 && cycle < 10;
+    const bool isLate = cycle >= 35;
+    // Measured only where it counts: measuring hands free heap memory back,
+    // which the next cycle must fault in again.
+    if (!isEarly && !isLate) continue;
     const int64_t used = MemoryInUse();
     ASSERT_GT(used, 0);
-    if (cycle >= 5 && cycle < 10) early = std::min(early, used);
-    if (cycle >= 35) late = std::min(late, used);
+    if (isEarly) early = std::min(early, used);
+    if (isLate) late = std::min(late, used);
   }
   // A cycle that kept the band-pass table alone would add 18 MB over 30 cycles.
   EXPECT_LT(late - early, 4 << 20) << early << " bytes after cycles 5 to 9, " << late << " after cycles 35 to 39";
@@ -102,7 +91,7 @@ TEST(Unload, FortyCyclesKeepTheMemoryFlat) {
 #if VLM_ADDRESS_SANITIZER
 TEST(Unload, LeakCheckFindsNothingAfterACycle) {
   const std::vector<unsigned char> scan = OneFingerScan();
-  ASSERT_NO_FATAL_FAILURE(LoadScoreUnload(scan));
+  ASSERT_NO_FATAL_FAILURE(CycleGivesTheHandleSpaceBack(scan));
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "see the leak report above";
 }
 #endif

@@ -210,4 +210,24 @@ TEST(DynamicLibrary, FailedUnloadKeepsModuleNameAndPath) {
   EXPECT_STREQ(loader.GetPath(), "");
 }
 
+// After a failed unload the module's state is unknown: an owner that gives
+// it up forgets it without unloading it again, and a later load starts afresh.
+TEST(DynamicLibrary, AnAbandonedModuleIsNeverUnloadedAgain) {
+  PlantedLibrary loader;
+  loader.LoadLocked(PROBE_MODULE);
+  alignas(64) static unsigned char notOpen[16384] = {};
+  Vlm::sys::ModuleHandle real = loader.SwapModule(notOpen);
+  EXPECT_EQ(ExpectLoadFail([&] { loader.UnloadLocked(); }).GetCode(), ZRC_ERROR_IO);
+  loader.AbandonLocked();
+  EXPECT_EQ(loader.GetModule(), nullptr);
+  EXPECT_EQ(loader.GetFileName(), nullptr);
+  EXPECT_STREQ(loader.GetPath(), "");
+  // A load would first unload a module still held: none is.
+  EXPECT_NO_THROW(loader.LoadLocked(PROBE_MODULE));
+  EXPECT_EQ(CallProbe(loader), 42);
+  EXPECT_NO_THROW(loader.UnloadLocked());
+  // The one reference of the planted handle's load is still held.
+  Vlm::sys::FreeLibrary(real);
+}
+
 }  // namespace

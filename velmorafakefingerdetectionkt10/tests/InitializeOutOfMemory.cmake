@@ -1,0 +1,4 @@
+# The initialisation sweep makes allocations fail.
+if(TARGET velmorafakefingerdetectionkt10_InitializeOutOfMemoryTest)
+  target_link_libraries(velmorafakefingerdetectionkt10_InitializeOutOfMemoryTest PRIVATE vlm_oom_sweep)
+endif()
