@@ -495,7 +495,7 @@ sword execute(Scope& scope, Stmt* stmt, SvcCtx* svc, ub4 iters, Diagnostics& dia
     }
     session->dateFormat = dateFormat;
     executedWithoutSelectList(stmt);
-    return OCI_SUCCESS;
+    return watch.result(OCI_SUCCESS);
   }
 
   stmt->executed = false;
