@@ -28,9 +28,9 @@ constexpr StStride kScoreC{53, 53};
 constexpr StStride kCapture{3, 5};
 // A Quillet query session: some 830 C allocations, 180 of them operator new.
 constexpr StStride kQuillet{3, 7};
-// A Quillet write session after its connect: some 360 C allocations, 130 of
-// them operator new; 20 ms a point (130 ms with ASan).
-constexpr StStride kQuilletWrites{4, 9};
+// A Quillet write session after its connect: some 580 C allocations, 205 of
+// them operator new; 8 ms a point (55 ms with ASan).
+constexpr StStride kQuilletWrites{7, 16};
 // Attaching a file that is not a database: some 140 C allocations, 5 of
 // them operator new; 10 ms a point.
 constexpr StStride kOciAttach{1, 1};

@@ -59,6 +59,8 @@ const char* standardText(sb4 code) {
       return "invalid option for ALTER SESSION";
     case ora::kCheckConstraint:
       return "check constraint violated";
+    case ora::kTransactionRolledBack:
+      return "transaction rolled back";
     case ora::kParentKey:
       return "integrity constraint violated - parent key not found";
     case ora::kEndOfChannel:
@@ -99,6 +101,8 @@ const char* standardText(sb4 code) {
       return "define not done before fetch or execute and fetch";
     case ora::kLobParameter:
       return "illegal parameter value in OCI lob function";
+    case ora::kMustRollBack:
+      return "transaction must roll back";
     default:
       return "unspecified error";
   }
@@ -295,18 +299,25 @@ void detachServer(Server* server) {
       if (s->server == server) endSession(s);
     }
   }
-  sqlite3_finalize(server->rollback);
-  server->rollback = nullptr;
+  for (sqlite3_stmt** compiled : {&server->rollback, &server->savepoint, &server->release, &server->rollbackTo}) {
+    sqlite3_finalize(*compiled);
+    *compiled = nullptr;
+  }
   if (server->db) sqlite3_close_v2(server->db);
   server->db = nullptr;
+  server->transactionLost = false;
+}
+
+int runCompiled(sqlite3_stmt* statement) {
+  const int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 void rollBack(Server* server) {
-  const int rc = sqlite3_step(server->rollback);
-  sqlite3_reset(server->rollback);
   // A change of the schema makes SQLite compile the statement again, which
   // may fail: its own ROLLBACK then.
-  if (rc != SQLITE_DONE && !sqlite3_get_autocommit(server->db))
+  if (runCompiled(server->rollback) != SQLITE_OK && !sqlite3_get_autocommit(server->db))
     sqlite3_exec(server->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

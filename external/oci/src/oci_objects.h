@@ -83,8 +83,16 @@ struct Server : Obj {
   explicit Server(Env* e) : Obj(kKind, e) {}
   sqlite3* db = nullptr;
   // Compiled with the connection, so that ending a failed statement's
-  // transaction needs no memory.
+  // transaction, or undoing one statement inside the host's transaction,
+  // needs no memory: ROLLBACK, and the savepoint that each statement that
+  // writes inside the host's transaction runs under.
   sqlite3_stmt* rollback = nullptr;
+  sqlite3_stmt* savepoint = nullptr;
+  sqlite3_stmt* release = nullptr;
+  sqlite3_stmt* rollbackTo = nullptr;
+  // SQLite rolled back the host's transaction by itself after a statement
+  // failed: every statement is refused until the host ends the transaction.
+  bool transactionLost = false;
 };
 
 struct Session;
@@ -225,6 +233,9 @@ void detachServer(Server* server);
 // Rolls back the open transaction of a server's database, without
 // allocating unless the schema changed since the ROLLBACK was compiled.
 void rollBack(Server* server);
+// Runs one of the server's statements compiled at attach; SQLITE_OK or
+// SQLite's error.
+int runCompiled(sqlite3_stmt* statement);
 // Ends a session and frees its temporary LOBs.
 void endSession(Session* session);
 // Frees one temporary LOB.
@@ -297,6 +308,7 @@ constexpr sb4 kDateFormat = 1821;
 constexpr sb4 kDateLiteral = 1861;
 constexpr sb4 kAlterSessionOption = 2248;
 constexpr sb4 kCheckConstraint = 2290;
+constexpr sb4 kTransactionRolledBack = 2091;
 constexpr sb4 kParentKey = 2291;
 constexpr sb4 kEndOfChannel = 3113;
 constexpr sb4 kNotConnected = 3114;
@@ -318,6 +330,7 @@ constexpr sb4 kNotPrepared = 24337;
 constexpr sb4 kNotExecuted = 24338;
 constexpr sb4 kDefineNotDone = 24374;
 constexpr sb4 kLobParameter = 24801;
+constexpr sb4 kMustRollBack = 25402;
 }  // namespace ora
 
 }  // namespace oci

@@ -33,10 +33,20 @@ int execWithinBusyTimeout(sqlite3* db, const char* sql) {
 // Opens the database file in write-ahead logging mode (readers and the one
 // writer do not block each other) and gives it the one-row table dual (a
 // temporary table of this connection, so the file is not changed). The
-// server's ROLLBACK is compiled here, before any statement can need it.
-sqlite3* openDatabase(const std::string& name, Diagnostics& diag, sqlite3_stmt*& rollback) {
+// server's ROLLBACK and savepoint statements are compiled here, before any
+// statement can need them.
+sqlite3* openDatabase(const std::string& name, Diagnostics& diag, Server* server) {
   sqlite3* db = nullptr;
-  rollback = nullptr;
+  const struct {
+    const char* sql;
+    sqlite3_stmt** compiled;
+  } compiledAtAttach[] = {
+      {"ROLLBACK", &server->rollback},
+      // The savepoint of one statement inside the host's transaction.
+      {"SAVEPOINT oci_statement", &server->savepoint},
+      {"RELEASE oci_statement", &server->release},
+      {"ROLLBACK TO oci_statement", &server->rollbackTo},
+  };
   // The connection is only used under its environment's lock: SQLite's own
   // connection lock is not needed.
   int rc =
@@ -53,12 +63,16 @@ sqlite3* openDatabase(const std::string& name, Diagnostics& diag, sqlite3_stmt*&
                       "CREATE TEMP TABLE dual (dummy VARCHAR2(1));"
                       "INSERT INTO temp.dual VALUES ('X');",
                       nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "ROLLBACK", -1, &rollback, nullptr);
+  for (const auto& statement : compiledAtAttach) {
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, statement.sql, -1, statement.compiled, nullptr);
+  }
   if (rc != SQLITE_OK) {
     // The connection closes before the error text is built, which may fail.
     const SqliteFailure failure = sqliteFailure(db, rc);
-    sqlite3_finalize(rollback);
-    rollback = nullptr;
+    for (const auto& statement : compiledAtAttach) {
+      sqlite3_finalize(*statement.compiled);
+      *statement.compiled = nullptr;
+    }
     sqlite3_close_v2(db);
     // Want of memory is not a fault of the name.
     diag.raise((rc & 0xff) == SQLITE_NOMEM ? ora::kOutOfMemory : ora::kConnectIdentifier, failure.message);
@@ -89,7 +103,7 @@ OCI_EXPORT sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraTex
       diag.raise(ora::kConnectIdentifier);
       return OCI_ERROR;
     }
-    server->db = openDatabase(name, diag, server->rollback);
+    server->db = openDatabase(name, diag, server);
     return server->db ? OCI_SUCCESS : OCI_ERROR;
   });
 }

@@ -135,13 +135,25 @@ ColumnDesc describeDeclaredType(const char* declared) {
 
 namespace {
 
-// A small reader over the text of an ALTER SESSION statement.
+// A small reader over the text of a statement.
 struct Reader {
   const std::string& s;
   size_t at = 0;
 
+  // Blanks and comments.
   void blanks() {
-    while (at < s.size() && isSpace(s[at])) ++at;
+    for (;;) {
+      while (at < s.size() && isSpace(s[at])) ++at;
+      if (s.compare(at, 2, "--") == 0) {
+        at = s.find('\n', at);
+        if (at == std::string::npos) at = s.size();
+      } else if (s.compare(at, 2, "/*") == 0) {
+        at = s.find("*/", at + 2);
+        at = at == std::string::npos ? s.size() : at + 2;
+      } else {
+        return;
+      }
+    }
   }
   bool word(const char* w) {
     blanks();
@@ -180,6 +192,23 @@ struct Reader {
     }
     return false;
   }
+  // A name, bare (not the word TO) or in double quotes.
+  bool name() {
+    blanks();
+    const size_t start = at;
+    if (at < s.size() && s[at] == '"') {
+      const size_t close = s.find('"', at + 1);
+      if (close == std::string::npos) return false;
+      at = close + 1;
+      return true;
+    }
+    if (word("TO")) {
+      at = start;
+      return false;
+    }
+    while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '_' || s[at] == '$')) ++at;
+    return at > start;
+  }
   bool end() {
     while (symbol(';')) {
     }
@@ -199,6 +228,20 @@ AlterSession parseAlterSession(const std::string& sql, std::string& dateFormat) 
   if (!isValidDateFormat(value)) return AlterSession::BadFormat;
   dateFormat = value;
   return AlterSession::DateFormat;
+}
+
+TransactionEnd transactionEnd(const std::string& sql) noexcept {
+  Reader r{sql};
+  TransactionEnd end;
+  if (r.word("COMMIT") || r.word("END"))
+    end = TransactionEnd::Commit;
+  else if (r.word("ROLLBACK"))
+    end = TransactionEnd::Rollback;
+  else
+    return TransactionEnd::None;
+  if (r.word("TRANSACTION")) r.name();
+  // What is left, as the TO of a partial rollback, makes it no end.
+  return r.end() ? end : TransactionEnd::None;
 }
 
 SqliteFailure sqliteFailure(sqlite3* db, int rc) {

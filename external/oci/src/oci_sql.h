@@ -1,5 +1,6 @@
 // What the stand-in reads of SQL: declared column types, the one ALTER
-// SESSION statement it runs itself, and SQLite errors as Oracle errors.
+// SESSION statement it runs itself, the statements that end a transaction,
+// and SQLite errors as Oracle errors.
 #pragma once
 
 #include "external/oci/src/oci_objects.h"
@@ -20,6 +21,11 @@ ColumnDesc describeDeclaredType(const char* declared);
 // Outcome of reading a statement as "ALTER SESSION SET name = 'value'".
 enum class AlterSession { NotAlterSession, DateFormat, BadOption, BadFormat };
 AlterSession parseAlterSession(const std::string& sql, std::string& dateFormat);
+
+// A statement that ends the transaction: COMMIT or END, or ROLLBACK without
+// TO, each with an optional TRANSACTION [name].
+enum class TransactionEnd { None, Commit, Rollback };
+TransactionEnd transactionEnd(const std::string& sql) noexcept;
 
 // A failed SQLite call as the connection reported it, copied without
 // allocating, so that the connection can be cleaned up before the error

@@ -383,6 +383,87 @@ sword fetchNext(Scope& scope, Stmt* stmt, Diagnostics& diag) {
   return OCI_ERROR;
 }
 
+// Watches one call that runs SQL inside the host's transaction: when the
+// call fails and SQLite has rolled the whole transaction back by itself
+// (as it does for want of memory in most statements, or for a conflict
+// clause ROLLBACK), the transaction is marked lost. A statement that ends
+// the transaction is the host's own end of it.
+class LossWatch {
+ public:
+  LossWatch(Server* server, const std::string& sql)
+      : server_(server), sql_(sql), inTransaction_(server && server->db && !sqlite3_get_autocommit(server->db)) {}
+  ~LossWatch() {
+    if (!succeeded_ && inTransaction_ && server_->db && sqlite3_get_autocommit(server_->db) &&
+        transactionEnd(sql_) == TransactionEnd::None)
+      server_->transactionLost = true;
+  }
+  LossWatch(const LossWatch&) = delete;
+  LossWatch& operator=(const LossWatch&) = delete;
+
+  sword result(sword status) {
+    succeeded_ = status == OCI_SUCCESS || status == OCI_SUCCESS_WITH_INFO || status == OCI_NO_DATA;
+    return status;
+  }
+
+ private:
+  Server* server_;
+  const std::string& sql_;
+  bool inTransaction_;
+  bool succeeded_ = false;
+};
+
+// Undoes a failed statement that ran under the server's savepoint. When
+// going back to the savepoint fails, the whole transaction is rolled back
+// (it may not keep part of a failed statement), and the failure that cost
+// the transaction becomes the one reported.
+void undoStatement(Server* server, SqliteFailure& failure) {
+  // SQLite may have rolled back the whole transaction already.
+  if (sqlite3_get_autocommit(server->db)) return;
+  const int rc = runCompiled(server->rollbackTo);
+  if (rc != SQLITE_OK) {
+    failure = sqliteFailure(server->db, rc);
+    if (!sqlite3_get_autocommit(server->db)) rollBack(server);
+    return;
+  }
+  runCompiled(server->release);
+}
+
+void executedWithoutSelectList(Stmt* stmt) {
+  finalizeStmt(stmt);
+  dropParams(stmt);
+  stmt->columns.clear();
+  stmt->isQuery = false;
+  stmt->executed = true;
+  stmt->cursor = Stmt::Cursor::None;
+}
+
+// A statement while the host's transaction is lost: only its end is taken.
+// A rollback has nothing left to undo; a commit fails, as nothing of the
+// transaction is left to commit.
+sword inLostTransaction(Stmt* stmt, Server* server, ub4 iters, Diagnostics& diag) {
+  const TransactionEnd end = transactionEnd(stmt->sql);
+  if (end == TransactionEnd::None) {
+    diag.raise(ora::kMustRollBack);
+    return OCI_ERROR;
+  }
+  if (iters == 0) {
+    diag.raise(ora::kZeroIterations);
+    return OCI_ERROR;
+  }
+  if (iters > 1) {
+    diag.badArgument(4);
+    return OCI_ERROR;
+  }
+  server->transactionLost = false;
+  if (!sqlite3_get_autocommit(server->db)) rollBack(server);
+  if (end == TransactionEnd::Commit) {
+    diag.raise(ora::kTransactionRolledBack);
+    return OCI_ERROR;
+  }
+  executedWithoutSelectList(stmt);
+  return OCI_SUCCESS;
+}
+
 sword execute(Scope& scope, Stmt* stmt, SvcCtx* svc, ub4 iters, Diagnostics& diag) {
   if (!stmt->prepared) {
     diag.raise(ora::kNotPrepared);
@@ -390,6 +471,8 @@ sword execute(Scope& scope, Stmt* stmt, SvcCtx* svc, ub4 iters, Diagnostics& dia
   }
   if (!connected(svc, diag)) return OCI_ERROR;
   Session* session = svc->session;
+  if (svc->server->transactionLost) return inLostTransaction(stmt, svc->server, iters, diag);
+  LossWatch watch(svc->server, stmt->sql);
 
   std::string dateFormat;
   AlterSession alter = parseAlterSession(stmt->sql, dateFormat);
@@ -411,13 +494,8 @@ sword execute(Scope& scope, Stmt* stmt, SvcCtx* svc, ub4 iters, Diagnostics& dia
       return OCI_ERROR;
     }
     session->dateFormat = dateFormat;
-    finalizeStmt(stmt);
-    dropParams(stmt);
-    stmt->columns.clear();
-    stmt->isQuery = false;
-    stmt->executed = true;
-    stmt->cursor = Stmt::Cursor::None;
-    return OCI_SUCCESS;
+    executedWithoutSelectList(stmt);
+    return watch.result(OCI_SUCCESS);
   }
 
   stmt->executed = false;
@@ -446,30 +524,49 @@ sword execute(Scope& scope, Stmt* stmt, SvcCtx* svc, ub4 iters, Diagnostics& dia
     describe(stmt);
     stmt->executed = true;
     stmt->cursor = Stmt::Cursor::BeforeFirst;
-    return iters == 1 ? fetchNext(scope, stmt, diag) : OCI_SUCCESS;
+    return watch.result(iters == 1 ? fetchNext(scope, stmt, diag) : OCI_SUCCESS);
   }
-  sqlite3* db = stmt->server->db;
-  // A statement that writes runs in a transaction of its own that takes the
-  // write lock when it begins, so a session never waits for the lock while
-  // holding a read snapshot that another session's commit made stale.
-  const bool ownTransaction = !sqlite3_stmt_readonly(stmt->compiled) && sqlite3_get_autocommit(db);
-  int rc = ownTransaction ? sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_OK;
-  if (rc == SQLITE_OK) {
+  Server* server = stmt->server;
+  sqlite3* db = server->db;
+  const bool writes = !sqlite3_stmt_readonly(stmt->compiled);
+  const bool inTransaction = !sqlite3_get_autocommit(db);
+  // Outside the host's transaction a statement that writes runs in a
+  // transaction of its own that takes the write lock when it begins, so a
+  // session never waits for the lock while holding a read snapshot that
+  // another session's commit made stale. Inside it, such a statement runs
+  // under a savepoint, so that a failure undoes this statement alone.
+  const bool ownTransaction = writes && !inTransaction;
+  const bool underSavepoint = writes && inTransaction;
+  int rc = SQLITE_OK;
+  if (ownTransaction)
+    rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  else if (underSavepoint)
+    rc = runCompiled(server->savepoint);
+  const bool begun = rc == SQLITE_OK;
+  if (begun) {
     while ((rc = sqlite3_step(stmt->compiled)) == SQLITE_ROW) {
     }
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
     sqlite3_reset(stmt->compiled);
     if (rc == SQLITE_OK && ownTransaction) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && underSavepoint) rc = runCompiled(server->release);
   }
   if (rc != SQLITE_OK) {
-    // The transaction ends before the error text is built, which may fail.
-    const SqliteFailure failure = sqliteFailure(db, rc);
-    if (!sqlite3_get_autocommit(db)) rollBack(stmt->server);
+    // The statement is undone before the error text is built, which may
+    // fail. Outside the host's transaction no transaction is left open; a
+    // failed statement of the host's transaction (a second BEGIN, a COMMIT
+    // refused) leaves it as it was.
+    SqliteFailure failure = sqliteFailure(db, rc);
+    if (underSavepoint) {
+      if (begun) undoStatement(server, failure);
+    } else if (!inTransaction && !sqlite3_get_autocommit(db)) {
+      rollBack(server);
+    }
     raiseSqliteError(diag, failure);
     return OCI_ERROR;
   }
   stmt->executed = true;
-  return OCI_SUCCESS;
+  return watch.result(OCI_SUCCESS);
 }
 
 // The bind or define handle of `position`: one per position, so binding or
@@ -577,7 +674,10 @@ OCI_EXPORT sword OCIStmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 or
       diag.raise(ora::kDefineNotDone);
       return OCI_ERROR;
     }
-    if (orientation == OCI_FETCH_NEXT) return fetchNext(scope, s, diag);
+    if (orientation == OCI_FETCH_NEXT) {
+      LossWatch watch(s->server, s->sql);
+      return watch.result(fetchNext(scope, s, diag));
+    }
     if (s->cursor != Stmt::Cursor::OnRow || !s->compiled) {
       diag.raise(ora::kFetchOutOfSequence);
       return OCI_ERROR;

@@ -10,13 +10,18 @@
 // - the write session, swept from after its connect on: read a CLOB row to
 //   the end of the rows, run one INSERT template of a CLOB three times with
 //   new bindings (the second time with a key that is taken), then `begin`
-//   under autocommit, the INSERT once more and `commit` when both succeeded;
-//   disconnect.
+//   under autocommit, the INSERT once more, read its row back, the INSERT
+//   with the taken key (which fails alone), the INSERT of one more row and
+//   `commit`; disconnect.
 // Every call must give its success value with the right data, or its failure
 // value with an "ERROR: " message in the host's log; a statement reported as
 // failed must have left nothing in the database and one reported as done must
-// be there after the disconnect; every OCI error text in the log must be the
-// want of memory (ORA-04030), not an older error or an empty one. A crash, a
+// be there after the disconnect, and so must the inserts of the transaction
+// exactly when they and the commit reported success; every OCI error text in
+// the log must be the want of memory (ORA-04030), not an older error or an
+// empty one. Want of memory can make SQLite roll back the whole transaction:
+// the statements after it are then refused (ORA-25402) and the commit fails
+// (ORA-02091), which the log may show after a want of memory. A crash, a
 // hang or a signal fails the point, and so does anything left allocated once
 // the host has closed what it opened (OCI objects, or heap in use compared
 // with the start).
@@ -25,7 +30,7 @@
 // runtime and the plug-in) and, separately, operator new alone; sanitizer
 // builds own malloc, so there only operator new fails. The query session
 // makes some 830 C allocations, 180 of them through operator new, the write
-// session some 360 after its connect, 130 of them operator new; the strides
+// session some 580 after its connect, 205 of them operator new; the strides
 // are those of VlmTest::Strides, and VLM_OOM_STRIDE=1 runs every point (under
 // a minute).
 #include <limits.h>
@@ -95,13 +100,20 @@ long HeapInUse() {
 #endif
 }
 
+// The errors of a transaction that SQLite rolled back by itself: a
+// statement refused, and the commit.
+bool TransactionLost(const char* error) {
+  return strncmp(error, "ORA-25402", 9) == 0 || strncmp(error, "ORA-02091", 9) == 0;
+}
+
 // True when every OCI error text of the message is the want of memory, or
-// the warning of a value cut because its buffer could not grow.
-bool OnlyWantOfMemory(const char* message) {
+// the warning of a value cut because its buffer could not grow; after a want
+// of memory, also the errors of a lost transaction.
+bool OnlyWantOfMemory(const char* message, bool afterWantOfMemory) {
   static const char kCut[] = "ERROR: data fetch warning (OCI status: 1; OCI error string: ORA-01406:";
   if (strncmp(message, kCut, sizeof kCut - 1) == 0) return true;
   for (const char* p = strstr(message, "ORA-"); p != nullptr; p = strstr(p + 4, "ORA-")) {
-    if (strncmp(p, "ORA-04030", 9) != 0) return false;
+    if (strncmp(p, "ORA-04030", 9) != 0 && !(afterWantOfMemory && TransactionLost(p))) return false;
   }
   static const char kErrorString[] = "OCI error string:";
   for (const char* p = strstr(message, kErrorString); p != nullptr; p = strstr(p + 1, kErrorString)) {
@@ -116,6 +128,8 @@ struct StLog {
   int nErrors;            // messages beginning "ERROR: "
   int nStrange;           // messages beginning with neither "ERROR: " nor "WARNING: "
   int bAnyError;          // set while a call runs that fails for another reason than memory
+  int bWantOfMemory;      // a message showed ORA-04030
+  int nTransactionLost;   // messages of a lost transaction
   char sWrongError[200];  // the first message whose OCI error is not the want of memory
   char sLast[200];
 };
@@ -128,9 +142,11 @@ int Log(const char*, int, const char*, const char* message) {
   } else if (strncmp(message, "WARNING: ", 9) != 0) {
     ++g_log.nStrange;
   }
-  if (!g_log.bAnyError && g_log.sWrongError[0] == '\0' && !OnlyWantOfMemory(message)) {
+  if (!g_log.bAnyError && g_log.sWrongError[0] == '\0' && !OnlyWantOfMemory(message, g_log.bWantOfMemory)) {
     strncpy(g_log.sWrongError, message, sizeof g_log.sWrongError - 1);
   }
+  if (strstr(message, "ORA-04030") != nullptr) g_log.bWantOfMemory = 1;
+  if (strstr(message, "ORA-25402") != nullptr || strstr(message, "ORA-02091") != nullptr) ++g_log.nTransactionLost;
   strncpy(g_log.sLast, message, sizeof g_log.sLast - 1);
   return 0;
 }
@@ -158,6 +174,7 @@ struct StPoint {
   int bInserted;      // the query session's insert reported success
   int nRows;          // rows fetched
   unsigned nStored;   // the write session: bit i set when the row of id i must be in the table
+  int bLost;          // the write session's transaction was lost to a want of memory
   long nHeapLeft;     // heap in use after the session less before it
   LiveCounts live;    // OCI objects left
   int nMessages;
@@ -171,7 +188,7 @@ struct StValue {
   int nSize;
 };
 
-constexpr int kNoteRows = 4;  // ids 1 (in the table from the start) to 4
+constexpr int kNoteRows = 5;  // ids 1 (in the table from the start) to 5
 
 struct StSession {
   sql_driver_lib_init_func init;
@@ -342,44 +359,68 @@ bool InsertNote(StPoint* point, sql_driver* driver, const StSession& session, in
   return true;
 }
 
-void WriteSession(StPoint* point, const StSession& session, sql_driver* driver) {
-  // The note of id 1 to the end of the rows: the error handle holds "no data found".
-  const sql_bind_parameter id1[] = {{"@id@", "1", 1, 0}};
+// Reads the note of `id` to the end of the rows: the note, or no row when
+// `present` is false. The error handle then holds "no data found".
+void ReadNote(StPoint* point, sql_driver* driver, const StSession& session, int id, bool present) {
+  const char idText[2] = {static_cast<char>('0' + id), '\0'};
+  const sql_bind_parameter parameters[] = {{"@id@", idText, 1, 0}};
   int errors = g_log.nErrors;
-  if (driver->query2(driver, kNoteSelect, id1, 1) != 0) {
+  if (driver->query2(driver, kNoteSelect, parameters, 1) != 0) {
     Failed(point, kSelectStep, errors);
-  } else {
-    int rows = 0;
-    for (;;) {
-      errors = g_log.nErrors;
-      int* sizes = nullptr;
-      void** values = driver->fetch(driver, &sizes);
-      if (values == nullptr) {
-        if (rows != 1 || g_log.nErrors != errors) Failed(point, kFetchStep, errors);
-        break;
-      }
-      const std::string& body = session.noteBodies[0];
-      if (rows++ > 0 || !SameValue({"1", 1}, values[0], sizes[0]) ||
-          !SameValue({body.data(), static_cast<int>(body.size())}, values[1], sizes[1])) {
-        Problem(point, "fetch: the note of id 1 differs");
-      }
-    }
-    driver->query_close(driver);
+    return;
   }
-  point->nStored = 1u << 1;
-  // One template run again with new bindings; the second time with a key
-  // that is taken, which fails and must leave no transaction open.
-  if (InsertNote(point, driver, session, 2)) point->nStored |= 1u << 2;
+  int rows = 0;
+  for (;;) {
+    errors = g_log.nErrors;
+    int* sizes = nullptr;
+    void** values = driver->fetch(driver, &sizes);
+    if (values == nullptr) {
+      if (g_log.nErrors != errors) {
+        Failed(point, kFetchStep, errors);
+      } else if (rows != (present ? 1 : 0)) {
+        Problem(point, "fetch: the note of id %d is %s", id, present ? "missing" : "there");
+      }
+      break;
+    }
+    const std::string& body = session.noteBodies[id - 1];
+    if (rows++ > 0 || !present || !SameValue({idText, 1}, values[0], sizes[0]) ||
+        !SameValue({body.data(), static_cast<int>(body.size())}, values[1], sizes[1])) {
+      Problem(point, "fetch: the note of id %d differs", id);
+    }
+  }
+  driver->query_close(driver);
+}
+
+// Inserts the note of id 1, whose key is taken: it must fail.
+void InsertTakenKey(StPoint* point, sql_driver* driver, const StSession& session) {
   const int firstFailure = point->nFirstFailure;
   g_log.bAnyError = 1;
   if (InsertNote(point, driver, session, 1)) Problem(point, "an insert of a key that is taken succeeded");
   g_log.bAnyError = 0;
   point->nFirstFailure = firstFailure;  // that failure is expected
+}
+
+void WriteSession(StPoint* point, const StSession& session, sql_driver* driver) {
+  ReadNote(point, driver, session, 1, true);
+  point->nStored = 1u << 1;
+  // One template run again with new bindings; the second time with a key
+  // that is taken, which fails and must leave no transaction open.
+  if (InsertNote(point, driver, session, 2)) point->nStored |= 1u << 2;
+  InsertTakenKey(point, driver, session);
   if (InsertNote(point, driver, session, 3)) point->nStored |= 1u << 3;
-  // A transaction: a begin that failed opened none, so the insert commits by itself.
+  // A transaction: a begin that failed opened none, so each insert commits
+  // by itself. Inside it the session sees its own insert, and the insert of
+  // the taken key fails alone: the commit stores the inserts before and
+  // after it that reported success, and a failed commit stores nothing.
   const bool begun = Statement(point, driver, "begin", kBeginStep);
-  const bool inserted = InsertNote(point, driver, session, 4);
-  if (inserted && (!begun || Statement(point, driver, "commit", kCommitStep))) point->nStored |= 1u << 4;
+  const bool inserted4 = InsertNote(point, driver, session, 4);
+  ReadNote(point, driver, session, 4, inserted4);
+  InsertTakenKey(point, driver, session);
+  const bool inserted5 = InsertNote(point, driver, session, 5);
+  const bool committed = !begun || Statement(point, driver, "commit", kCommitStep);
+  if (inserted4 && committed) point->nStored |= 1u << 4;
+  if (inserted5 && committed) point->nStored |= 1u << 5;
+  point->bLost = g_log.nTransactionLost > 0;
   driver->disconnect(driver);
 }
 
@@ -568,7 +609,8 @@ class QuilletOutOfMemory : public ::testing::TestWithParam<std::tuple<int, EnSce
       const unsigned bit = 1u << id;
       if ((stored & bit) != (expected & bit)) {
         return "the note of id " + std::to_string(id) +
-               ((stored & bit) != 0 ? " is stored, but its insert failed" : " is not stored, but was reported so");
+               ((stored & bit) != 0 ? " is stored, but its insert or the commit failed"
+                                    : " is not stored, but was reported so");
       }
     }
     return "";
@@ -617,16 +659,17 @@ TEST_P(QuilletOutOfMemory, EveryFailingAllocationEndsInTheCallsFailureValueAndLe
   if (Scenario() == kQuerySession) {
     ASSERT_EQ(reference.nRows, 4);
   } else {
-    EXPECT_EQ(reference.nStored, 0x1Eu);
+    EXPECT_EQ(reference.nStored, 0x3Eu);
   }
-  // The database that cannot be opened, or the key that is taken.
-  EXPECT_EQ(reference.nMessages, 1) << reference.sLast;
+  // The database that cannot be opened, or the key that is taken twice.
+  EXPECT_EQ(reference.nMessages, Scenario() == kQuerySession ? 1 : 2) << reference.sLast;
   EXPECT_EQ(reference.live, LiveCounts{});
   if (heapExact) {
     EXPECT_EQ(reference.nHeapLeft, 0);
   }
 
   int firstFailure[kStepCount] = {};
+  int lost = 0;  // points whose transaction SQLite rolled back by itself
   const VlmTest::StStride stride =
       Scenario() == kQuerySession ? VlmTest::Strides::kQuillet : VlmTest::Strides::kQuilletWrites;
   const VlmTest::StSweep sweep = VlmTest::Sweep(VlmTest::Stride(stride), [&](long n) {
@@ -634,6 +677,7 @@ TEST_P(QuilletOutOfMemory, EveryFailingAllocationEndsInTheCallsFailureValueAndLe
     const FailingAllocator::StChild child = Run(n, &point);
     return VlmTest::FromChild(child, [&]() -> std::string {
       ++firstFailure[point.nFirstFailure];
+      lost += point.bLost;
       std::string problem = point.sProblem;
       if (problem.empty()) problem = Stored(point);
       if (problem.empty() && !(point.live == LiveCounts{})) problem = "OCI objects left allocated";
@@ -650,6 +694,7 @@ TEST_P(QuilletOutOfMemory, EveryFailingAllocationEndsInTheCallsFailureValueAndLe
   for (int s = 0; s < kStepCount; ++s) {
     if (firstFailure[s] > 0) outcomes += std::string(", ") + kStepNames[s] + " " + std::to_string(firstFailure[s]);
   }
+  if (Scenario() == kWriteSession) outcomes += "; transaction lost " + std::to_string(lost);
   std::printf("%s, %s session: %d points (stride %ld) of %ld allocations; first call to fail%s; heap %s\n",
               Kind() == FailingAllocator::kC ? "C allocations" : "operator new",
               Scenario() == kQuerySession ? "query" : "write", sweep.nPoints, sweep.nStride, clean.nRequests,
