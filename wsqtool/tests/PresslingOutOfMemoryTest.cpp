@@ -33,14 +33,17 @@ constexpr unsigned kSecondsPerPoint = 60;
 struct SweepCase {
   Format eFormat;
   Kind eKind;
+  Storage eStorage = Storage::Plain;
 };
 
 void PrintTo(const SweepCase& c, std::ostream* pOut) {
-  *pOut << FormatName(c.eFormat) << " " << KindName(c.eKind);
+  *pOut << FormatName(c.eFormat) << " " << KindName(c.eKind) << " " << StorageName(c.eStorage);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
-  return std::string(FormatName(info.param.eFormat)) + "_" + KindName(info.param.eKind);
+  std::string sName = std::string(FormatName(info.param.eFormat)) + "_" + KindName(info.param.eKind);
+  if (info.param.eStorage != Storage::Plain) sName += std::string("_") + StorageName(info.param.eStorage);
+  return sName;
 }
 
 // What the armed program wrote at exit: whether the armed allocation was
@@ -71,7 +74,7 @@ class PresslingOutOfMemory : public ::testing::TestWithParam<SweepCase> {
     m_sOutput = m_dir / "out.wsq";
     m_sReport = m_dir / "report";
     // Width 203: the crop makes a copy; colour and palette images are converted too.
-    WriteTestImage(m_sInput, GetParam().eFormat, GetParam().eKind, 203, 150);
+    WriteTestImage(m_sInput, GetParam().eFormat, GetParam().eKind, 203, 150, false, GetParam().eStorage);
   }
 
   // One run with allocation nFailAt failing (0: none).
@@ -150,9 +153,16 @@ TEST_P(PresslingOutOfMemory, EveryFailedAllocationEndsWithExitCode1OrTheFile) {
   for (const auto& m : messages) std::printf("  %4d  %s\n", m.second, m.first.c_str());
 }
 
+// One file of each kind the loader reads.
 INSTANTIATE_TEST_SUITE_P(Program, PresslingOutOfMemory,
-                         ::testing::Values(SweepCase{Format::Bmp, Kind::Grey8}, SweepCase{Format::Png, Kind::Rgb24},
-                                           SweepCase{Format::Png, Kind::Grey16}),
+                         ::testing::Values(SweepCase{Format::Bmp, Kind::Mono1}, SweepCase{Format::Bmp, Kind::Grey8},
+                                           SweepCase{Format::Bmp, Kind::Rgb24}, SweepCase{Format::Png, Kind::Rgb24},
+                                           SweepCase{Format::Png, Kind::Grey16},
+                                           SweepCase{Format::Png, Kind::Grey8, Storage::TextChunk},
+                                           SweepCase{Format::Gif, Kind::Palette8},
+                                           SweepCase{Format::Pcx, Kind::Palette8}, SweepCase{Format::Tga, Kind::Rgb24},
+                                           SweepCase{Format::Tga, Kind::Rgb24, Storage::Rle},
+                                           SweepCase{Format::Jpeg, Kind::Rgb24}),
                          CaseName);
 
 }  // namespace

@@ -1,0 +1,80 @@
+// The C family of the program, every library's included: malloc, calloc and
+// realloc pass on to the allocator the program would otherwise use (the C
+// library's, or one placed before it), and a failed attempt is tried once
+// more after MemoryReserve has handed its reserve back. Linked into the
+// program itself, whose definitions come first in the symbol search; free
+// and the aligned forms stay the C library's, which owns every block.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstddef>
+
+#include "wsqtool/MemoryReserve.h"
+
+extern "C" {
+// The C library's own allocator under its internal names.
+void* __libc_malloc(size_t nSize);
+void* __libc_calloc(size_t nCount, size_t nSize);
+void* __libc_realloc(void* p, size_t nSize);
+}
+
+namespace {
+
+using TMalloc = void* (*)(size_t);
+using TCalloc = void* (*)(size_t, size_t);
+using TRealloc = void* (*)(void*, size_t);
+
+struct StNext {
+  TMalloc pMalloc;
+  TCalloc pCalloc;
+  TRealloc pRealloc;
+};
+
+const StNext kLibc{__libc_malloc, __libc_calloc, __libc_realloc};
+
+std::atomic<const StNext*> g_pNext{nullptr};
+std::atomic<bool> g_bResolving{false};
+StNext g_next{};
+
+template <typename T>
+T Lookup(const char* sName, T fallback) {
+  void* p = ::dlsym(RTLD_NEXT, sName);
+  return p != nullptr ? reinterpret_cast<T>(p) : fallback;
+}
+
+// The next definitions in the symbol search, looked up once. An allocation
+// made while they are looked up goes to the C library directly.
+const StNext& Next() {
+  const StNext* pNext = g_pNext.load(std::memory_order_acquire);
+  if (pNext != nullptr) return *pNext;
+  if (g_bResolving.exchange(true)) return kLibc;
+  g_next.pMalloc = Lookup<TMalloc>("malloc", __libc_malloc);
+  g_next.pCalloc = Lookup<TCalloc>("calloc", __libc_calloc);
+  g_next.pRealloc = Lookup<TRealloc>("realloc", __libc_realloc);
+  g_pNext.store(&g_next, std::memory_order_release);
+  return g_next;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(size_t nSize) noexcept {
+  void* p = Next().pMalloc(nSize);
+  if (p == nullptr && nSize != 0 && MemoryReserve::AfterFailure()) p = Next().pMalloc(nSize);
+  return p;
+}
+
+void* calloc(size_t nCount, size_t nSize) noexcept {
+  void* p = Next().pCalloc(nCount, nSize);
+  if (p == nullptr && nCount != 0 && nSize != 0 && MemoryReserve::AfterFailure()) p = Next().pCalloc(nCount, nSize);
+  return p;
+}
+
+void* realloc(void* pOld, size_t nSize) noexcept {
+  void* p = Next().pRealloc(pOld, nSize);
+  if (p == nullptr && nSize != 0 && MemoryReserve::AfterFailure()) p = Next().pRealloc(pOld, nSize);
+  return p;
+}
+
+}  // extern "C"
