@@ -28,8 +28,9 @@ constexpr StStride kScoreC{53, 53};
 constexpr StStride kCapture{3, 5};
 // A Quillet session: some 800 C allocations, 170 of them operator new.
 constexpr StStride kQuillet{3, 7};
-// A Pressling run: 70 to 105 allocations from main on, a program start a point.
-constexpr StStride kPressling{5, 17};
+// A Pressling run, eleven input files: 85 to 200 C allocations from main on
+// (70 to 90 operator new), a program start a point (0.05 s; 0.25 s with ASan).
+constexpr StStride kPressling{10, 17};
 }  // namespace Strides
 
 // VLM_OOM_STRIDE when set to a positive number, else the stride for this build.

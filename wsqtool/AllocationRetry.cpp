@@ -1,9 +1,10 @@
-// The C family of the program, every library's included: malloc, calloc and
-// realloc pass on to the allocator the program would otherwise use (the C
-// library's, or one placed before it), and a failed attempt is tried once
-// more after MemoryReserve has handed its reserve back. Linked into the
-// program itself, whose definitions come first in the symbol search; free
-// and the aligned forms stay the C library's, which owns every block.
+// The program's malloc, calloc and realloc, which every library in the
+// process calls (FreeImage, the C library itself): each passes on to the
+// definition that follows in the symbol search (the C library's, or an
+// allocator placed before it) and tries a failed request once more after
+// MemoryReserve has handed its reserve back. free and the aligned forms are
+// not defined here: every block comes from the allocator passed on to.
+// Linked into the program itself (the program's definitions come first).
 #include <dlfcn.h>
 
 #include <atomic>

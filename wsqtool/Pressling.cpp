@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   if (!MemoryReserve::Install(kOutOfMemoryLine, kExitFailure)) return Failure(kOutOfMemory);
   try {
     if (!LoadSkerrow()) {
+      if (MemoryReserve::Spent()) return Failure(kOutOfMemory);
       const std::string sWhy = Vlm::sys::FormatSystemMessage(Vlm::sys::GetLastError());
       return Failure("cannot load the WSQ codec library " + Vlm::sys::MapLibraryFileName("Skerrow.DLL") +
                      (sWhy.empty() ? std::string() : ": " + sWhy));

@@ -4,15 +4,17 @@
 // allocation of the process counts (malloc and its family in every library,
 // operator new included); in sanitizer builds, whose runtime owns malloc, a
 // copy of the program linked with the allocator, where operator new fails.
-// Each point must end with exit code 1, one line "Pressling: ..." on standard
-// error and no output file, or with exit code 0 and the very file of a run
-// without failure; never a signal or a hang.
+// One file of each kind the loader reads: FreeImage does not check every
+// allocation it makes while it reads one (MemoryReserve.h).
+// Each point must end with exit code 1, the one line "Pressling: out of
+// memory" on standard error and no output file, or with exit code 0 and the
+// very file of a run without failure; never a signal or a hang.
 //
-// A run allocates 85 to 105 times from main on (C family) or about 70 times
-// (operator new), and each point starts the program anew (a tenth of a
-// second; half a second in a sanitizer build); the stride is that of
-// VlmTest::Strides (VLM_OOM_STRIDE=1: all, some 30 seconds here, two minutes
-// under ASan).
+// A run allocates 85 to 115 times from main on (C family; 200 times for the
+// GIF file) or 70 to 90 times (operator new), and each point starts the
+// program anew (a twentieth of a second; a quarter of a second in a sanitizer
+// build); the stride is that of VlmTest::Strides (VLM_OOM_STRIDE=1: all, some
+// 80 seconds here, four minutes under ASan).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +31,7 @@ namespace PresslingTest {
 namespace {
 
 constexpr unsigned kSecondsPerPoint = 60;
+constexpr char kOutOfMemoryLine[] = "Pressling: out of memory\n";
 
 struct SweepCase {
   Format eFormat;
@@ -125,9 +128,9 @@ TEST_P(PresslingOutOfMemory, EveryFailedAllocationEndsWithExitCode1OrTheFile) {
     } else if (!report.bReached) {
       sWhy = "exit code " + std::to_string(result.nExitCode) + " with no allocation failing";
     } else if (result.nExitCode == 1) {
-      const bool bOneLine =
-          result.sStdErr.rfind("Pressling: ", 0) == 0 && result.sStdErr.find('\n') == result.sStdErr.size() - 1;
-      if (!bOneLine || !result.sStdOut.empty()) sWhy = "exit code 1 without one error line: " + result.sStdErr;
+      if (result.sStdErr != kOutOfMemoryLine || !result.sStdOut.empty()) {
+        sWhy = "exit code 1 without the one line \"Pressling: out of memory\": " + result.sStdErr;
+      }
       if (bOutput) sWhy = "exit code 1 and an output file left";
     } else {
       sWhy = "exit code " + std::to_string(result.nExitCode) + ": " + result.sStdErr;

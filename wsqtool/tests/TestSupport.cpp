@@ -108,6 +108,11 @@ RunResult RunProgram(const std::string& sProgram, const std::vector<std::string>
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.nFileSizeLimit);
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.nAddressSpaceLimit >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.nAddressSpaceLimit);
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (options.nAlarmSeconds > 0) ::alarm(options.nAlarmSeconds);  // kept across execve
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

@@ -36,6 +36,7 @@ struct RunResult {
 
 struct RunOptions {
   long long nFileSizeLimit = -1;         // RLIMIT_FSIZE for the child, -1: unchanged
+  long long nAddressSpaceLimit = -1;     // RLIMIT_AS for the child (bytes), -1: unchanged
   unsigned nAlarmSeconds = 0;            // SIGALRM ends a child still running then; 0: none
   std::vector<std::string> environment;  // "NAME=value" entries added to the child's environment
 };
