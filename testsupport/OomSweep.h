@@ -29,7 +29,7 @@ constexpr StStride kCapture{3, 5};
 // A Quillet session: some 800 C allocations, 170 of them operator new.
 constexpr StStride kQuillet{3, 7};
 // A Pressling run, eleven input files: 85 to 200 C allocations from main on
-// (70 to 90 operator new), a program start a point (0.05 s; 0.25 s with ASan).
+// (70 to 90 operator new), a program start a point (0.025 s; 0.13 s with ASan).
 constexpr StStride kPressling{10, 17};
 }  // namespace Strides
 

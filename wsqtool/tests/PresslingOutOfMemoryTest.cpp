@@ -12,9 +12,9 @@
 //
 // A run allocates 85 to 115 times from main on (C family; 200 times for the
 // GIF file) or 70 to 90 times (operator new), and each point starts the
-// program anew (a twentieth of a second; a quarter of a second in a sanitizer
+// program anew (a fortieth of a second; an eighth of a second in a sanitizer
 // build); the stride is that of VlmTest::Strides (VLM_OOM_STRIDE=1: all, some
-// 80 seconds here, four minutes under ASan).
+// 30 seconds here, two minutes under ASan, on an idle machine).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
