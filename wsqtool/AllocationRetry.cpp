@@ -2,9 +2,10 @@
 // process calls (FreeImage, the C library itself): each passes on to the
 // definition that follows in the symbol search (the C library's, or an
 // allocator placed before it) and tries a failed request once more after
-// MemoryReserve has handed its reserve back. free and the aligned forms are
-// not defined here: every block comes from the allocator passed on to.
-// Linked into the program itself (the program's definitions come first).
+// MemoryReserve has handed its reserve back, as operator new does through
+// the new-handler (a second failure ends the program). free and the aligned
+// forms are not defined here: every block comes from the allocator passed on
+// to. Linked into the program itself (the program's definitions come first).
 #include <dlfcn.h>
 
 #include <atomic>
@@ -60,21 +61,27 @@ const StNext& Next() {
 
 extern "C" {
 
+// Each tries until it succeeds, or until AfterFailure says that nothing is
+// installed (it does not return once the reserve is spent). A request for
+// nothing may give null without failing.
 void* malloc(size_t nSize) noexcept {
-  void* p = Next().pMalloc(nSize);
-  if (p == nullptr && nSize != 0 && MemoryReserve::AfterFailure()) p = Next().pMalloc(nSize);
+  void* p = nullptr;
+  while ((p = Next().pMalloc(nSize)) == nullptr && nSize != 0 && MemoryReserve::AfterFailure()) {
+  }
   return p;
 }
 
 void* calloc(size_t nCount, size_t nSize) noexcept {
-  void* p = Next().pCalloc(nCount, nSize);
-  if (p == nullptr && nCount != 0 && nSize != 0 && MemoryReserve::AfterFailure()) p = Next().pCalloc(nCount, nSize);
+  void* p = nullptr;
+  while ((p = Next().pCalloc(nCount, nSize)) == nullptr && nCount != 0 && nSize != 0 && MemoryReserve::AfterFailure()) {
+  }
   return p;
 }
 
 void* realloc(void* pOld, size_t nSize) noexcept {
-  void* p = Next().pRealloc(pOld, nSize);
-  if (p == nullptr && nSize != 0 && MemoryReserve::AfterFailure()) p = Next().pRealloc(pOld, nSize);
+  void* p = nullptr;
+  while ((p = Next().pRealloc(pOld, nSize)) == nullptr && nSize != 0 && MemoryReserve::AfterFailure()) {
+  }
   return p;
 }
 

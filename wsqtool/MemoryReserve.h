@@ -6,8 +6,9 @@
 // palette left black. So no allocation may fail where FreeImage sees it.
 // Once installed, a failed allocation first hands the reserve back to the
 // heap and is tried again; the program notices the spent reserve at its next
-// check (Spent) and stops with its out-of-memory message. A failure after the
-// reserve is spent ends the program at once with that message.
+// check (Spent) and stops with its out-of-memory message. A failure with the
+// reserve spent (the retry of a request the freed reserve cannot serve, or
+// any later one) ends the program at once with that message.
 //
 // The retry covers operator new through the standard new-handler, which the
 // non-throwing forms call as well, and the C family (malloc, calloc,
@@ -18,9 +19,10 @@
 
 namespace MemoryReserve {
 
-// Size of the reserve: far more than any allocation FreeImage leaves
-// unchecked (a few hundred bytes to a few kilobytes while it reads a file).
-constexpr size_t kReserveBytes = size_t{1} << 20;
+// Size of the reserve: address space for the largest single request
+// FreeImage makes while it reads a file (4 MB for a GIF's code table; most
+// are far smaller). Its pages are never touched: they cost no memory.
+constexpr size_t kReserveBytes = size_t{8} << 20;
 
 // Takes the reserve and installs the new-handler. sLine (one line, with its
 // newline) and nExitCode end the program when an allocation fails with the
