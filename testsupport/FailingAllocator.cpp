@@ -158,15 +158,26 @@ void* Raw(size_t size) {
 }
 #endif
 
+// As the standard operator new: a failed attempt (the armed one included)
+// calls the new-handler, when there is one, and tries again; without one it
+// throws. The non-throwing forms turn the exception into null.
 void* Allocate(size_t size) {
-  if (FailsNow(kCxx)) throw std::bad_alloc();
-  if (void* p = Raw(size)) return p;
-  throw std::bad_alloc();
+  for (;;) {
+    if (!FailsNow(kCxx)) {
+      if (void* p = Raw(size)) return p;
+    }
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
 }
 
 void* AllocateOrNull(size_t size) noexcept {
-  if (FailsNow(kCxx)) return nullptr;
-  return Raw(size);
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 }  // namespace
 

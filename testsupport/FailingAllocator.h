@@ -1,6 +1,8 @@
 #pragma once
 // A test program that links vlm_failing_allocator has its allocations counted:
-// while armed, the n-th allocation of any thread fails. Counted are the global
+// while armed, the n-th allocation of any thread fails. A failed operator new
+// calls the new-handler, as the standard one does, and tries again (counted
+// as a further allocation). Counted are the global
 // operator new (kCxx) and, with kC, the C family as well: malloc, calloc,
 // realloc, memalign, aligned_alloc, posix_memalign, valloc and pvalloc of every
 // library in the process (the program's own definitions come first in the

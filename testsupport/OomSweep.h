@@ -34,8 +34,9 @@ constexpr StStride kQuilletWrites{7, 16};
 // Attaching a file that is not a database: some 140 C allocations, 5 of
 // them operator new; 10 ms a point.
 constexpr StStride kOciAttach{1, 1};
-// A Pressling run: 70 to 105 allocations from main on, a program start a point.
-constexpr StStride kPressling{5, 17};
+// A Pressling run, eleven input files: 85 to 200 C allocations from main on
+// (70 to 90 operator new), a program start a point (0.025 s; 0.13 s with ASan).
+constexpr StStride kPressling{10, 17};
 // FD_KT10Initialize: 1 to 5 operator new (11 C) allocations, some 20 ms a point.
 constexpr StStride kInitialize{1, 1};
 // Destroying the last handle: some 10 C allocations, 15 ms a point.

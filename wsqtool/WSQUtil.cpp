@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "wsqtool/MemoryReserve.h"
 #include "wsqtool/SkerrowBinding.h"
 #include "wsqtool/dibutils.h"
 
@@ -87,6 +88,8 @@ bool SaveImageAsWsq(ImageLib::ILDocumentImage& image, const char* sFileName, std
                              SkerrowCodec::ResultText(nResult) + ")");
   }
   if (output.pData == nullptr || output.nLength <= 0) return Fail(pReason, "the WSQ codec produced no output");
+  // An allocation failed on the way here and was served from the reserve.
+  if (MemoryReserve::Spent()) return Fail(pReason, "out of memory");
 
   const int nFile = ::open(sFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (nFile < 0) {

@@ -9,5 +9,6 @@
 // of 4 and writes it compressed (bit rate 0.75, 8 bits, 500 ppi) to
 // sFileName. True when the whole WSQ file has been written; otherwise false with
 // the reason in *pReason (when given), and no partial file is left behind.
+// Nothing is written once an allocation has failed (MemoryReserve::Spent).
 // Throws ImageLib::EILError when the image disappears at the crop.
 bool SaveImageAsWsq(ImageLib::ILDocumentImage& image, const char* sFileName, std::string* pReason = nullptr);

@@ -3,8 +3,6 @@
 #include <FreeImage.h>
 
 #include <cstring>
-#include <map>
-#include <new>
 
 namespace ImageLib {
 namespace {
@@ -13,32 +11,10 @@ FIBITMAP* AsBitmap(ILMemoryHandle hImage) {
   return static_cast<FIBITMAP*>(hImage);
 }
 
-// FreeImage keeps a bitmap's metadata table (an ordered map it creates with a
-// non-throwing new) in the bitmap's header, right after the ICC profile
-// record. When that allocation fails it still hands out the bitmap, and any
-// later copy, conversion or release of it dereferences the missing table.
-using MetadataTable = std::map<int, void*>;
-static_assert(sizeof(FIICCPROFILE) % alignof(MetadataTable*) == 0, "the table pointer follows the ICC record");
-
-MetadataTable** MetadataSlot(FIBITMAP* pBitmap) {
-  return reinterpret_cast<MetadataTable**>(reinterpret_cast<char*>(FreeImage_GetICCProfile(pBitmap)) +
-                                           sizeof(FIICCPROFILE));
-}
-
-// The bitmap FreeImage returned, given an empty metadata table when it lacks
-// one (FreeImage deletes it with the bitmap). Null when there was no bitmap or
-// no table could be made: such a bitmap cannot be released and is abandoned.
-FIBITMAP* Whole(FIBITMAP* pBitmap) {
-  if (pBitmap == nullptr) return nullptr;
-  MetadataTable** ppTable = MetadataSlot(pBitmap);
-  if (*ppTable == nullptr) *ppTable = new (std::nothrow) MetadataTable();
-  return *ppTable != nullptr ? pBitmap : nullptr;
-}
-
-// A new zeroed bitmap; null when it cannot be allocated whole.
+// A new zeroed bitmap; null when it cannot be allocated.
 FIBITMAP* NewBitmap(FREE_IMAGE_TYPE eType, int nWidth, int nHeight, int nBpp, unsigned nRed = 0, unsigned nGreen = 0,
                     unsigned nBlue = 0) {
-  return Whole(FreeImage_AllocateT(eType, nWidth, nHeight, nBpp, nRed, nGreen, nBlue));
+  return FreeImage_AllocateT(eType, nWidth, nHeight, nBpp, nRed, nGreen, nBlue);
 }
 
 // Sample x of a row of 1, 2 or 4 bits per pixel, leftmost in the high bits.
@@ -137,9 +113,8 @@ FIBITMAP* StandardToGray8(FIBITMAP* pSource) {
 }
 
 // Any bitmap as an 8-bit grey-ramp bitmap; the source is left alone. The
-// kinds the loader produces are converted here into a bitmap allocated whole
-// (FreeImage's own conversions clone metadata into their result without
-// checking that it was allocated whole).
+// kinds the loader produces are converted here, into a bitmap without the
+// metadata that FreeImage's own conversions would clone.
 FIBITMAP* ToGray8(FIBITMAP* pSource) {
   switch (FreeImage_GetImageType(pSource)) {
     case FIT_BITMAP:
@@ -161,7 +136,7 @@ FIBITMAP* ToGray8(FIBITMAP* pSource) {
     }
     default: {
       // Not a kind the loader produces; FreeImage scales it to 8 bits.
-      FIBITMAP* pStandard = Whole(FreeImage_ConvertToStandardType(pSource, TRUE));
+      FIBITMAP* pStandard = FreeImage_ConvertToStandardType(pSource, TRUE);
       if (pStandard == nullptr) return nullptr;
       FIBITMAP* pGray = StandardToGray8(pStandard);
       FreeImage_Unload(pStandard);
@@ -197,8 +172,7 @@ ILMemoryHandle ILImageCopy(const IlDocuDib& source, int32_t nLeft, int32_t nTop,
   if (nNewWidth <= 0 || nNewHeight <= 0) return nullptr;
   // 64-bit differences: the corners may be anywhere in the 32-bit range.
   if (int64_t{nRight} - nLeft != nNewWidth || int64_t{nBottom} - nTop + 1 != nNewHeight) return nullptr;
-  // FreeImage_Copy clones metadata into its result without checking that it
-  // was allocated whole; the copy is made here instead.
+  // The copy is made here: FreeImage_Copy would clone the metadata too.
   FIBITMAP* pSource = AsBitmap(source.hMem);
   const unsigned nBpp = FreeImage_GetBPP(pSource);
   const unsigned nSourceHeight = FreeImage_GetHeight(pSource);
@@ -261,7 +235,7 @@ bool ILDocumentImage::LoadFromFile(const std::string& sFileName, int32_t nColorD
   FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(sFileName.c_str(), 0);
   if (eFormat == FIF_UNKNOWN) eFormat = FreeImage_GetFIFFromFilename(sFileName.c_str());
   if (!IsLoaderFormat(eFormat) || !FreeImage_FIFSupportsReading(eFormat)) return false;
-  FIBITMAP* pBitmap = Whole(FreeImage_Load(eFormat, sFileName.c_str(), 0));
+  FIBITMAP* pBitmap = FreeImage_Load(eFormat, sFileName.c_str(), 0);
   if (pBitmap == nullptr) return false;
   if (!FreeImage_HasPixels(pBitmap) || FreeImage_GetWidth(pBitmap) == 0 || FreeImage_GetHeight(pBitmap) == 0) {
     FreeImage_Unload(pBitmap);

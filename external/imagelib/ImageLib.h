@@ -3,6 +3,13 @@
 // FreeImage. An image lives in memory behind a handle; its pixels form a
 // device-independent bitmap: rows stored bottom row first, each row padded
 // to a multiple of 4 bytes.
+//
+// FreeImage (3.18) does not check every allocation it makes, with malloc or
+// with the non-throwing operator new: a failed one can end the process by a
+// signal, or leave a bitmap without its metadata table, which FreeImage
+// itself cannot copy or release. A host keeps allocations from failing where
+// FreeImage sees them (Pressling serves a failed one from a reserve and then
+// stops: wsqtool/MemoryReserve.h).
 
 #include <cstdint>
 #include <stdexcept>

@@ -4,15 +4,17 @@
 // allocation of the process counts (malloc and its family in every library,
 // operator new included); in sanitizer builds, whose runtime owns malloc, a
 // copy of the program linked with the allocator, where operator new fails.
-// Each point must end with exit code 1, one line "Pressling: ..." on standard
-// error and no output file, or with exit code 0 and the very file of a run
-// without failure; never a signal or a hang.
+// One file of each kind the loader reads: FreeImage does not check every
+// allocation it makes while it reads one (MemoryReserve.h).
+// Each point must end with exit code 1, the one line "Pressling: out of
+// memory" on standard error and no output file, or with exit code 0 and the
+// very file of a run without failure; never a signal or a hang.
 //
-// A run allocates 85 to 105 times from main on (C family) or about 70 times
-// (operator new), and each point starts the program anew (a tenth of a
-// second; half a second in a sanitizer build); the stride is that of
-// VlmTest::Strides (VLM_OOM_STRIDE=1: all, some 30 seconds here, two minutes
-// under ASan).
+// A run allocates 85 to 115 times from main on (C family; 200 times for the
+// GIF file) or 70 to 90 times (operator new), and each point starts the
+// program anew (a fortieth of a second; an eighth of a second in a sanitizer
+// build); the stride is that of VlmTest::Strides (VLM_OOM_STRIDE=1: all, some
+// 30 seconds here, two minutes under ASan, on an idle machine).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,18 +31,22 @@ namespace PresslingTest {
 namespace {
 
 constexpr unsigned kSecondsPerPoint = 60;
+constexpr char kOutOfMemoryLine[] = "Pressling: out of memory\n";
 
 struct SweepCase {
   Format eFormat;
   Kind eKind;
+  Storage eStorage = Storage::Plain;
 };
 
 void PrintTo(const SweepCase& c, std::ostream* pOut) {
-  *pOut << FormatName(c.eFormat) << " " << KindName(c.eKind);
+  *pOut << FormatName(c.eFormat) << " " << KindName(c.eKind) << " " << StorageName(c.eStorage);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
-  return std::string(FormatName(info.param.eFormat)) + "_" + KindName(info.param.eKind);
+  std::string sName = std::string(FormatName(info.param.eFormat)) + "_" + KindName(info.param.eKind);
+  if (info.param.eStorage != Storage::Plain) sName += std::string("_") + StorageName(info.param.eStorage);
+  return sName;
 }
 
 // What the armed program wrote at exit: whether the armed allocation was
@@ -71,7 +77,7 @@ class PresslingOutOfMemory : public ::testing::TestWithParam<SweepCase> {
     m_sOutput = m_dir / "out.wsq";
     m_sReport = m_dir / "report";
     // Width 203: the crop makes a copy; colour and palette images are converted too.
-    WriteTestImage(m_sInput, GetParam().eFormat, GetParam().eKind, 203, 150);
+    WriteTestImage(m_sInput, GetParam().eFormat, GetParam().eKind, 203, 150, false, GetParam().eStorage);
   }
 
   // One run with allocation nFailAt failing (0: none).
@@ -122,9 +128,9 @@ TEST_P(PresslingOutOfMemory, EveryFailedAllocationEndsWithExitCode1OrTheFile) {
     } else if (!report.bReached) {
       sWhy = "exit code " + std::to_string(result.nExitCode) + " with no allocation failing";
     } else if (result.nExitCode == 1) {
-      const bool bOneLine =
-          result.sStdErr.rfind("Pressling: ", 0) == 0 && result.sStdErr.find('\n') == result.sStdErr.size() - 1;
-      if (!bOneLine || !result.sStdOut.empty()) sWhy = "exit code 1 without one error line: " + result.sStdErr;
+      if (result.sStdErr != kOutOfMemoryLine || !result.sStdOut.empty()) {
+        sWhy = "exit code 1 without the one line \"Pressling: out of memory\": " + result.sStdErr;
+      }
       if (bOutput) sWhy = "exit code 1 and an output file left";
     } else {
       sWhy = "exit code " + std::to_string(result.nExitCode) + ": " + result.sStdErr;
@@ -150,9 +156,16 @@ TEST_P(PresslingOutOfMemory, EveryFailedAllocationEndsWithExitCode1OrTheFile) {
   for (const auto& m : messages) std::printf("  %4d  %s\n", m.second, m.first.c_str());
 }
 
+// One file of each kind the loader reads.
 INSTANTIATE_TEST_SUITE_P(Program, PresslingOutOfMemory,
-                         ::testing::Values(SweepCase{Format::Bmp, Kind::Grey8}, SweepCase{Format::Png, Kind::Rgb24},
-                                           SweepCase{Format::Png, Kind::Grey16}),
+                         ::testing::Values(SweepCase{Format::Bmp, Kind::Mono1}, SweepCase{Format::Bmp, Kind::Grey8},
+                                           SweepCase{Format::Bmp, Kind::Rgb24}, SweepCase{Format::Png, Kind::Rgb24},
+                                           SweepCase{Format::Png, Kind::Grey16},
+                                           SweepCase{Format::Png, Kind::Grey8, Storage::TextChunk},
+                                           SweepCase{Format::Gif, Kind::Palette8},
+                                           SweepCase{Format::Pcx, Kind::Palette8}, SweepCase{Format::Tga, Kind::Rgb24},
+                                           SweepCase{Format::Tga, Kind::Rgb24, Storage::Rle},
+                                           SweepCase{Format::Jpeg, Kind::Rgb24}),
                          CaseName);
 
 }  // namespace

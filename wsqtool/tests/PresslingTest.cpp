@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/SanitizerBuild.h"
 #include "wsqtool/tests/TestSupport.h"
 
 namespace PresslingTest {
@@ -130,6 +131,48 @@ TEST_F(PresslingRun, CodecRefusalIsReportedWithItsReason) {
   WriteTestImage(sInput, Format::Bmp, Kind::Grey8, 4, 65536);
   ExpectFailure(RunProgram(ProgramPath(), {sInput, sOutput}),
                 "Pressling: the WSQ codec failed with code -1 (invalid argument: image size, depth or bit rate)");
+  EXPECT_FALSE(FileExists(sOutput));
+}
+
+// A BMP header that asks for 20000 x 20000 8-bit pixels (400 MB), followed by
+// its grey palette and a few bytes, under a 256 MB address-space limit:
+// FreeImage's pixel allocation fails for real, also when tried again once the
+// reserve is handed back, and the program stops with its out-of-memory line.
+TEST_F(PresslingRun, ImageLargerThanTheMemoryEndsWithTheOutOfMemoryLine) {
+  if (VlmTest::kSanitizerBuild) GTEST_SKIP() << "a sanitizer's runtime maps far more than the limit";
+  constexpr uint32_t kSide = 20000;
+  std::vector<uint8_t> file;
+  const auto put = [&file](uint32_t nValue, int nBytes) {
+    for (int i = 0; i < nBytes; ++i) file.push_back(static_cast<uint8_t>(nValue >> (8 * i)));
+  };
+  const uint32_t nOffset = 14 + 40 + 256 * 4;
+  file.push_back('B');
+  file.push_back('M');
+  put(nOffset + kSide * kSide, 4);  // file size as the header gives it
+  put(0, 4);
+  put(nOffset, 4);  // offset of the pixels
+  put(40, 4);       // info header size
+  put(kSide, 4);    // width
+  put(kSide, 4);    // height (bottom row first)
+  put(1, 2);        // planes
+  put(8, 2);        // bits per pixel
+  put(0, 4);        // no compression
+  put(kSide * kSide, 4);
+  put(19685, 4);  // 500 ppi in pixels per metre
+  put(19685, 4);
+  put(256, 4);  // colours used
+  put(0, 4);
+  for (uint32_t i = 0; i < 256; ++i) put(i * 0x010101u, 4);
+  file.resize(file.size() + 4096, 0x80);
+  const std::string sInput = m_dir / "huge.bmp";
+  const std::string sOutput = m_dir / "out.wsq";
+  WriteFile(sInput, file);
+
+  RunOptions options;
+  options.nAddressSpaceLimit = 256LL << 20;
+  const RunResult result = RunProgram(ProgramPath(), {sInput, sOutput}, options);
+  ExpectFailure(result, "out of memory");
+  EXPECT_EQ("Pressling: out of memory\n", result.sStdErr);
   EXPECT_FALSE(FileExists(sOutput));
 }
 

@@ -108,6 +108,11 @@ RunResult RunProgram(const std::string& sProgram, const std::vector<std::string>
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.nFileSizeLimit);
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.nAddressSpaceLimit >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.nAddressSpaceLimit);
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (options.nAlarmSeconds > 0) ::alarm(options.nAlarmSeconds);  // kept across execve
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
@@ -189,6 +194,20 @@ const char* KindName(Kind eKind) {
       return "Palette4";
     case Kind::Grey16:
       return "Grey16";
+    case Kind::Mono1:
+      return "Mono1";
+  }
+  return "?";
+}
+
+const char* StorageName(Storage eStorage) {
+  switch (eStorage) {
+    case Storage::Plain:
+      return "Plain";
+    case Storage::TextChunk:
+      return "TextChunk";
+    case Storage::Rle:
+      return "Rle";
   }
   return "?";
 }
@@ -294,6 +313,11 @@ Rgb GreyEntry(int i) {
   return Rgb{uint8_t(i), uint8_t(i), uint8_t(i)};
 }
 
+// Black for index 0, white for 1; a pattern value from 128 on is white.
+Rgb MonoEntry(int i) {
+  return i == 0 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
+
 // FreeImage bitmap of the kind and the grey image it stands for.
 FIBITMAP* MakeBitmap(Kind eKind, const Pattern& pattern, int32_t nWidth, int32_t nHeight, GreyImage& expected) {
   FIBITMAP* pBitmap = nullptr;
@@ -316,11 +340,15 @@ FIBITMAP* MakeBitmap(Kind eKind, const Pattern& pattern, int32_t nWidth, int32_t
     case Kind::Grey16:
       pBitmap = FreeImage_AllocateT(FIT_UINT16, nWidth, nHeight, 16);
       break;
+    case Kind::Mono1:
+      pBitmap = FreeImage_Allocate(nWidth, nHeight, 1);
+      break;
   }
   if (pBitmap == nullptr) throw std::runtime_error("FreeImage_Allocate failed");
   if (eKind == Kind::Grey8) SetPalette(pBitmap, 256, GreyEntry);
   if (eKind == Kind::Palette8) SetPalette(pBitmap, 256, Palette8Entry);
   if (eKind == Kind::Palette4) SetPalette(pBitmap, 16, Palette4Entry);
+  if (eKind == Kind::Mono1) SetPalette(pBitmap, 2, MonoEntry);
   expected.Width = nWidth;
   expected.Height = nHeight;
   expected.Pixels.assign(static_cast<size_t>(nWidth) * nHeight, 0);
@@ -358,6 +386,13 @@ FIBITMAP* MakeBitmap(Kind eKind, const Pattern& pattern, int32_t nWidth, int32_t
         case Kind::Grey16:
           reinterpret_cast<uint16_t*>(pRow)[x] = static_cast<uint16_t>(v * 257);
           break;
+        case Kind::Mono1: {
+          const int nIndex = v >= 128 ? 1 : 0;
+          const int nBit = 7 - x % 8;  // leftmost pixel in the high bit
+          pRow[x / 8] = static_cast<BYTE>((pRow[x / 8] & ~(1 << nBit)) | (nIndex << nBit));
+          grey = MonoEntry(nIndex).r;
+          break;
+        }
       }
       expected.Pixels[static_cast<size_t>(y) * nWidth + x] = grey;
     }
@@ -456,15 +491,33 @@ FREE_IMAGE_FORMAT ToFif(Format eFormat) {
   return FIF_UNKNOWN;
 }
 
+// Attaches a comment, which the PNG writer stores as a text chunk.
+void AddComment(FIBITMAP* pBitmap) {
+  static const char sComment[] = "synthetic test image";
+  FITAG* pTag = FreeImage_CreateTag();
+  if (pTag == nullptr) throw std::runtime_error("FreeImage_CreateTag failed");
+  const bool bSet = FreeImage_SetTagKey(pTag, "Comment") && FreeImage_SetTagType(pTag, FIDT_ASCII) &&
+                    FreeImage_SetTagCount(pTag, sizeof sComment) && FreeImage_SetTagLength(pTag, sizeof sComment) &&
+                    FreeImage_SetTagValue(pTag, sComment) &&
+                    FreeImage_SetMetadata(FIMD_COMMENTS, pBitmap, FreeImage_GetTagKey(pTag), pTag);
+  FreeImage_DeleteTag(pTag);
+  if (!bSet) throw std::runtime_error("cannot attach a comment");
+}
+
 }  // namespace
 
 GreyImage WriteTestImage(const std::string& sPath, Format eFormat, Kind eKind, int32_t nWidth, int32_t nHeight,
-                         bool bNoise) {
+                         bool bNoise, Storage eStorage) {
+  if ((eStorage == Storage::TextChunk && eFormat != Format::Png) ||
+      (eStorage == Storage::Rle && eFormat != Format::Tga)) {
+    throw std::runtime_error(std::string("no ") + StorageName(eStorage) + " storage for " + FormatName(eFormat));
+  }
   const Pattern pattern(nWidth, nHeight, bNoise);
   if (eFormat == Format::Pcx) return WritePcx(sPath, eKind, pattern, nWidth, nHeight);
   GreyImage expected;
   FIBITMAP* pBitmap = MakeBitmap(eKind, pattern, nWidth, nHeight, expected);
-  const int nFlags = eFormat == Format::Jpeg ? JPEG_QUALITYSUPERB : 0;
+  if (eStorage == Storage::TextChunk) AddComment(pBitmap);
+  const int nFlags = eFormat == Format::Jpeg ? JPEG_QUALITYSUPERB : eStorage == Storage::Rle ? TARGA_SAVE_RLE : 0;
   const BOOL bSaved = FreeImage_Save(ToFif(eFormat), pBitmap, sPath.c_str(), nFlags);
   FreeImage_Unload(pBitmap);
   if (!bSaved) {

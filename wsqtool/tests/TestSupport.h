@@ -36,6 +36,7 @@ struct RunResult {
 
 struct RunOptions {
   long long nFileSizeLimit = -1;         // RLIMIT_FSIZE for the child, -1: unchanged
+  long long nAddressSpaceLimit = -1;     // RLIMIT_AS for the child (bytes), -1: unchanged
   unsigned nAlarmSeconds = 0;            // SIGALRM ends a child still running then; 0: none
   std::vector<std::string> environment;  // "NAME=value" entries added to the child's environment
 };
@@ -64,18 +65,23 @@ GreyImage FlipVertically(const GreyImage& image);
 double MeanAbsDifference(const GreyImage& a, const GreyImage& b);
 
 // Pixel layouts the tests write.
-enum class Kind { Grey8, Rgb24, Rgba32, Palette8, Palette4, Grey16 };
+enum class Kind { Grey8, Rgb24, Rgba32, Palette8, Palette4, Grey16, Mono1 };
 const char* KindName(Kind eKind);
 enum class Format { Bmp, Png, Jpeg, Gif, Tga, Pcx };
 const char* FormatName(Format eFormat);
 const char* FormatExtension(Format eFormat);
+// How the file is stored beyond its format and pixels: a PNG text chunk
+// ("Comment"), or TGA run-length encoding.
+enum class Storage { Plain, TextChunk, Rle };
+const char* StorageName(Storage eStorage);
 
 // Writes an image of the kind in the format and returns the grey image the
 // program should see (luminance of colours, Rec. 709). bNoise: a random
 // pattern instead of smooth gradients (for exact comparisons through the
-// stand-in codec; lossy formats excluded). PCX supports Palette8 and Rgb24.
+// stand-in codec; lossy formats excluded). PCX supports Palette8 and Rgb24;
+// a text chunk goes with PNG only, run-length encoding with TGA only.
 GreyImage WriteTestImage(const std::string& sPath, Format eFormat, Kind eKind, int32_t nWidth, int32_t nHeight,
-                         bool bNoise = false);
+                         bool bNoise = false, Storage eStorage = Storage::Plain);
 
 // Decodes a WSQ file with the given codec library's Skerrow_Uncompress.
 struct Decoded {
