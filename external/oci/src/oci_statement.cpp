@@ -437,6 +437,20 @@ void executedWithoutSelectList(Stmt* stmt) {
   stmt->cursor = Stmt::Cursor::None;
 }
 
+// A statement without a select list runs once: zero iterations, or an array
+// execution of several, is refused.
+bool oneIteration(ub4 iters, Diagnostics& diag) {
+  if (iters == 0) {
+    diag.raise(ora::kZeroIterations);
+    return false;
+  }
+  if (iters > 1) {
+    diag.badArgument(4);
+    return false;
+  }
+  return true;
+}
+
 // A statement while the host's transaction is lost: only its end is taken.
 // A rollback has nothing left to undo; a commit fails, as nothing of the
 // transaction is left to commit.
@@ -446,14 +460,7 @@ sword inLostTransaction(Stmt* stmt, Server* server, ub4 iters, Diagnostics& diag
     diag.raise(ora::kMustRollBack);
     return OCI_ERROR;
   }
-  if (iters == 0) {
-    diag.raise(ora::kZeroIterations);
-    return OCI_ERROR;
-  }
-  if (iters > 1) {
-    diag.badArgument(4);
-    return OCI_ERROR;
-  }
+  if (!oneIteration(iters, diag)) return OCI_ERROR;
   server->transactionLost = false;
   if (!sqlite3_get_autocommit(server->db)) rollBack(server);
   if (end == TransactionEnd::Commit) {
@@ -477,14 +484,7 @@ sword execute(Scope& scope, Stmt* stmt, SvcCtx* svc, ub4 iters, Diagnostics& dia
   std::string dateFormat;
   AlterSession alter = parseAlterSession(stmt->sql, dateFormat);
   if (alter != AlterSession::NotAlterSession) {
-    if (iters == 0) {
-      diag.raise(ora::kZeroIterations);
-      return OCI_ERROR;
-    }
-    if (iters > 1) {
-      diag.badArgument(4);
-      return OCI_ERROR;
-    }
+    if (!oneIteration(iters, diag)) return OCI_ERROR;
     if (alter == AlterSession::BadOption) {
       diag.raise(ora::kAlterSessionOption);
       return OCI_ERROR;
