@@ -159,22 +159,28 @@ void* Raw(size_t size) {
 #endif
 
 // As the standard operator new: a failed attempt (the armed one included)
-// calls the new-handler, when there is one, and tries again; without one it
-// throws. The non-throwing forms turn the exception into null.
-void* Allocate(size_t size) {
+// calls the new-handler, when there is one, and tries again. Null once there
+// is none; the handler itself may throw std::bad_alloc.
+void* AllocateOrHandlerless(size_t size) {
   for (;;) {
     if (!FailsNow(kCxx)) {
       if (void* p = Raw(size)) return p;
     }
     const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
+    if (handler == nullptr) return nullptr;
     handler();
   }
 }
 
+void* Allocate(size_t size) {
+  if (void* p = AllocateOrHandlerless(size)) return p;
+  throw std::bad_alloc();
+}
+
+// The non-throwing forms: a handler's exception becomes null.
 void* AllocateOrNull(size_t size) noexcept {
   try {
-    return Allocate(size);
+    return AllocateOrHandlerless(size);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
