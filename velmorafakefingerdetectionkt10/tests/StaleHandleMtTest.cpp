@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,13 @@ TEST(StaleHandleThreads, EveryValueHandedOutOnceAndRefusedAfterItsDestruction) {
   ASSERT_EQ(FD_KT10Initialize(nullptr), ZRC_SUCCESS);
   void* live = nullptr;
   ASSERT_EQ(FD_KT10CreateFakeDetectionKT10Handle(&live), ZRC_SUCCESS);
+  // Calls on one handle must not overlap: the threads share the live one
+  // under a lock of their own, as a host would.
+  std::mutex liveMutex;
+  auto liveVersion = [&] {
+    std::lock_guard<std::mutex> lock(liveMutex);
+    return Version(live);
+  };
   std::vector<std::vector<void*>> values(kThreads);
   std::vector<std::string> failures(kThreads);
   std::vector<std::thread> threads;
@@ -42,7 +50,7 @@ TEST(StaleHandleThreads, EveryValueHandedOutOnceAndRefusedAfterItsDestruction) {
           failures[t] = at + "the new handle does not answer";
         } else if (!values[t].empty() && Version(values[t].back()) != ZRC_ERROR_INVALID_HANDLE) {
           failures[t] = at + "the previous value is not refused";
-        } else if (Version(live) != ZRC_SUCCESS) {
+        } else if (liveVersion() != ZRC_SUCCESS) {
           failures[t] = at + "the live handle does not answer";
         }
         if (handle == nullptr) continue;
